@@ -1,0 +1,21 @@
+#pragma once
+
+#include <source_location>
+#include <string_view>
+
+// The exit status of every failure.
+inline constexpr int kFailureStatus = 101;
+
+// Records the name that failure reports give the running thread. The record is the program's
+// own: the operating system's name for the thread is left alone, so tools still show the
+// program's name.
+void name_thread(const char* name) noexcept;
+
+// Writes the one-line failure report, naming the thread, the message and `where`, to standard
+// error and ends the process with kFailureStatus.
+[[noreturn]] void fail(std::string_view message,
+                       std::source_location where = std::source_location::current()) noexcept;
+
+// As above, with the message formed as `context`, ": " and the description of `error`.
+[[noreturn]] void fail(std::string_view context, int error,
+                       std::source_location where = std::source_location::current()) noexcept;

@@ -1,0 +1,50 @@
+#include "line_buffer.hpp"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kFirstCapacity = 256;
+
+} // namespace
+
+LineBuffer::~LineBuffer() { std::free(data_); }
+
+bool LineBuffer::append(const unsigned char* bytes, std::size_t size) noexcept {
+    if (size > capacity_ - size_ && !grow(size)) {
+        return false;
+    }
+    std::memcpy(data_ + size_, bytes, size);
+    size_ += size;
+    return true;
+}
+
+void LineBuffer::end_turn() noexcept {
+    size_ = 0;
+    if (capacity_ > kKeptCapacity) {
+        std::free(data_);
+        data_ = nullptr;
+        capacity_ = 0;
+    }
+}
+
+bool LineBuffer::grow(std::size_t needed) noexcept {
+    if (needed > SIZE_MAX - size_) {
+        return false;
+    }
+    const std::size_t minimum = size_ + needed;
+    std::size_t capacity = capacity_ < kFirstCapacity ? kFirstCapacity : capacity_;
+    while (capacity < minimum) {
+        capacity = capacity > SIZE_MAX / 2 ? minimum : capacity * 2;
+    }
+    // realloc moves large blocks by remapping their pages, so a huge line is never copied whole.
+    void* grown = std::realloc(data_, capacity);
+    if (grown == nullptr) {
+        return false;
+    }
+    data_ = static_cast<unsigned char*>(grown);
+    capacity_ = capacity;
+    return true;
+}

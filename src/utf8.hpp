@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+
+// Each checker answers whether the bytes are well-formed UTF-8 as the Unicode standard defines
+// it: no overlong forms, no surrogates, nothing above U+10FFFF, no truncated sequence at the end.
+
+// The fastest checker this processor supports, chosen on first use.
+bool is_valid_utf8(const unsigned char* bytes, std::size_t size) noexcept;
+
+// The reference: one character at a time, written to be obviously right.
+bool is_valid_utf8_scalar(const unsigned char* bytes, std::size_t size) noexcept;
+
+// Skips ASCII sixteen bytes at a time with SSE2, then finishes with the reference.
+bool is_valid_utf8_sse2(const unsigned char* bytes, std::size_t size) noexcept;
+
+// Checks 64 bytes at a time with AVX2 lookup tables; call only where is_avx2_available().
+bool is_valid_utf8_avx2(const unsigned char* bytes, std::size_t size) noexcept;
+
+bool is_avx2_available() noexcept;
