@@ -1,0 +1,89 @@
+#include "descriptors.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+void Fd::reset(int fd) {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    fd_ = fd;
+}
+
+Pipe make_pipe() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    }
+    return {Fd(ends[0]), Fd(ends[1])};
+}
+
+Fd make_empty_file() {
+    const int fd = ::memfd_create("test", MFD_CLOEXEC);
+    if (fd < 0) {
+        ADD_FAILURE() << "memfd_create: " << std::strerror(errno);
+    }
+    return Fd(fd);
+}
+
+Fd make_file(std::string_view content) {
+    Fd file = make_empty_file();
+    write_all(file.get(), content);
+    ::lseek(file.get(), 0, SEEK_SET);
+    return file;
+}
+
+std::string read_to_end(int fd) {
+    std::string all;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd, chunk, sizeof chunk);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return all;
+        }
+        all.append(chunk, static_cast<std::size_t>(count));
+    }
+}
+
+std::string read_available(int fd) {
+    std::string all;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd, chunk, sizeof chunk);
+        if (count <= 0) {
+            return all;
+        }
+        all.append(chunk, static_cast<std::size_t>(count));
+    }
+}
+
+void write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            ADD_FAILURE() << "write: " << std::strerror(errno);
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+}
+
+void set_nonblocking(int fd, bool on) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK);
+}
+
+std::string file_content(int fd) {
+    ::lseek(fd, 0, SEEK_SET);
+    return read_to_end(fd);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+// An owned descriptor, closed when it goes out of scope.
+class Fd {
+  public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        reset(std::exchange(other.fd_, -1));
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { reset(); }
+
+    [[nodiscard]] int get() const { return fd_; }
+    void reset(int fd = -1);
+
+  private:
+    int fd_ = -1;
+};
+
+struct Pipe {
+    Fd read;
+    Fd write;
+};
+
+Pipe make_pipe();
+// A file in memory holding `content`, open for reading from its start. Reads from it return
+// exactly what is asked for, so refill boundaries fall where a test puts them.
+Fd make_file(std::string_view content);
+// A file in memory, empty and open for writing.
+Fd make_empty_file();
+std::string read_to_end(int fd);
+// Reads what is available now from a non-blocking descriptor.
+std::string read_available(int fd);
+void write_all(int fd, std::string_view bytes);
+void set_nonblocking(int fd, bool on);
+std::string file_content(int fd);

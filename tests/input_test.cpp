@@ -1,0 +1,167 @@
+#include "descriptors.hpp"
+#include "error.hpp"
+#include "input.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/time.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Delivery {
+    ReadStatus status;
+    int error;
+    std::string text;
+
+    bool operator==(const Delivery&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Delivery& d) {
+    return out << "{status " << static_cast<int>(d.status) << ", error " << d.error << ", "
+               << d.text.size() << " bytes}";
+}
+
+Delivery line(std::string text) { return {ReadStatus::line, kNoError, std::move(text)}; }
+const Delivery kEnd = {ReadStatus::end_of_input, kNoError, ""};
+
+// Reads lines until end of input or failure, each into an emptied buffer as a turn would.
+std::vector<Delivery> read_all_lines(int fd) {
+    Input input(fd);
+    LineBuffer buffer;
+    std::vector<Delivery> lines;
+    for (;;) {
+        const ReadResult result = input.read_line(buffer);
+        lines.push_back({result.status, result.error, std::string(buffer.text())});
+        if (result.status != ReadStatus::line) {
+            return lines;
+        }
+        buffer.end_turn();
+    }
+}
+
+std::vector<Delivery> read_all_lines_of(std::string_view content) {
+    const Fd file = make_file(content);
+    return read_all_lines(file.get());
+}
+
+TEST(Input, DeliversLinesInOrderWithTheirLineEnds) {
+    const std::vector<Delivery> expected = {line("42\n"), line("\n"), line("a\r\n"),
+                                            line(std::string("\0x\t\n", 4)), kEnd};
+    EXPECT_EQ(read_all_lines_of(std::string_view("42\n\na\r\n\0x\t\n", 11)), expected);
+}
+
+TEST(Input, DeliversALastLineWithoutLineEndThenEndOfInput) {
+    EXPECT_EQ(read_all_lines_of("a\nlast"), (std::vector{line("a\n"), line("last"), kEnd}));
+    EXPECT_EQ(read_all_lines_of(""), std::vector{kEnd});
+}
+
+TEST(Input, JoinsALineThatArrivesInPiecesThroughAPipe) {
+    Pipe pipe = make_pipe();
+    std::thread writer([&] {
+        for (const char* piece : {"ab", "c\nde", "f", "\n\xE2\x82", "\xAC\n", "tail"}) {
+            write_all(pipe.write.get(), piece);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        pipe.write.reset();
+    });
+    const std::vector<Delivery> lines = read_all_lines(pipe.read.get());
+    writer.join();
+    EXPECT_EQ(lines, (std::vector{line("abc\n"), line("def\n"), line("\xE2\x82\xAC\n"),
+                                  line("tail"), kEnd}));
+}
+
+TEST(Input, ReadsALineFarLongerThanTheReadAheadBufferWhole) {
+    std::string long_line;
+    while (long_line.size() < 5 * Input::kReadAheadSize + 17) {
+        long_line += "abc \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 ";
+    }
+    long_line += '\n';
+    EXPECT_EQ(read_all_lines_of(long_line + "next\n"),
+              (std::vector{line(long_line), line("next\n"), kEnd}));
+}
+
+TEST(Input, JudgesACharacterThatStraddlesARefillAsAWhole) {
+    // From a file the first refill ends exactly at kReadAheadSize, splitting the character.
+    for (std::size_t before = Input::kReadAheadSize - 4; before <= Input::kReadAheadSize;
+         ++before) {
+        const std::string head(before, 'a');
+        const std::string good = head + "\xF0\x9F\x98\x80\n";
+        EXPECT_EQ(read_all_lines_of(good), (std::vector{line(good), kEnd})) << before;
+        const std::string bad = head + "\xF0\x9F\x98!\n";
+        EXPECT_EQ(read_all_lines_of(bad),
+                  std::vector<Delivery>({{ReadStatus::failed, kInvalidUtf8, ""}}))
+            << before;
+    }
+}
+
+TEST(Input, RejectsAnInvalidByteAnywhereInALongLine) {
+    for (const std::size_t at : {std::size_t{0}, std::size_t{8191}, std::size_t{8192},
+                                 std::size_t{20000}, std::size_t{39999}}) {
+        std::string text(40000, 'x');
+        text[at] = '\xC0';
+        EXPECT_EQ(read_all_lines_of("ok\n" + text + "\n"),
+                  (std::vector<Delivery>{line("ok\n"), {ReadStatus::failed, kInvalidUtf8, ""}}))
+            << at;
+    }
+    EXPECT_EQ(read_all_lines_of("cut \xE2\x82"),
+              std::vector<Delivery>({{ReadStatus::failed, kInvalidUtf8, ""}}));
+}
+
+TEST(Input, TakesAClosedDescriptorAsEndOfInput) {
+    Fd closed = make_file("");
+    const int fd = closed.get();
+    closed.reset();
+    EXPECT_EQ(read_all_lines(fd), std::vector{kEnd});
+}
+
+TEST(Input, FailsWithTheSystemErrorOnADirectory) {
+    const Fd directory(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_GE(directory.get(), 0);
+    EXPECT_EQ(read_all_lines(directory.get()),
+              std::vector<Delivery>({{ReadStatus::failed, EISDIR, ""}}));
+}
+
+int alarm_pipe = -1;
+volatile std::sig_atomic_t alarms = 0;
+
+void on_alarm(int) {
+    alarms = alarms + 1;
+    static_cast<void>(::write(alarm_pipe, "7\n", 2));
+}
+
+TEST(Input, RepeatsAReadThatASignalInterrupted) {
+    Pipe pipe = make_pipe();
+    alarm_pipe = pipe.write.get();
+    struct sigaction action = {};
+    action.sa_handler = on_alarm; // without SA_RESTART, so the blocked read fails with EINTR
+    struct sigaction previous = {};
+    ASSERT_EQ(::sigaction(SIGALRM, &action, &previous), 0);
+    const itimerval once = {{0, 0}, {0, 50000}};
+    ASSERT_EQ(::setitimer(ITIMER_REAL, &once, nullptr), 0);
+
+    Input input(pipe.read.get());
+    LineBuffer buffer;
+    const ReadResult result = input.read_line(buffer);
+    ::sigaction(SIGALRM, &previous, nullptr);
+
+    EXPECT_EQ(alarms, 1);
+    EXPECT_EQ(result.status, ReadStatus::line);
+    EXPECT_EQ(buffer.text(), "7\n");
+}
+
+TEST(Input, LeavesEarlierTextInPlaceWhenAReadFails) {
+    const Fd file = make_file("\xFF\n");
+    Input input(file.get());
+    LineBuffer buffer;
+    ASSERT_TRUE(buffer.append(reinterpret_cast<const unsigned char*>("kept"), 4));
+    const ReadResult result = input.read_line(buffer);
+    EXPECT_EQ(result.status, ReadStatus::failed);
+    EXPECT_EQ(buffer.text(), "kept");
+}
+
+} // namespace

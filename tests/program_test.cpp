@@ -1,0 +1,168 @@
+#include "child_process.hpp"
+#include "descriptors.hpp"
+
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string kFirstPrompt = "Guess the number!\n1: Please input you guess.\n";
+
+struct Conversation {
+    const char* name;
+    std::string input;
+    std::vector<std::string> echoed; // each line as the program echoes it, line end included
+};
+
+void PrintTo(const Conversation& c, std::ostream* out) { *out << c.name; }
+
+class Conversations : public ::testing::TestWithParam<Conversation> {};
+
+TEST_P(Conversations, EchoEveryLineExactlyAndEndQuietlyAtEndOfInput) {
+    const Conversation& c = GetParam();
+    const Outcome outcome = run_program({.input = c.input});
+    EXPECT_EQ(outcome.out, transcript(c.echoed));
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(outcome.exited_with(0)) << outcome.status;
+}
+
+std::string long_line() {
+    std::string text;
+    while (text.size() < 100000) {
+        text += "long \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 ";
+    }
+    return text + "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, Conversations,
+    ::testing::Values(
+        Conversation{"nothing", "", {}},
+        Conversation{"a_number", "42\n", {"42\n"}},
+        Conversation{"an_empty_line", "\n", {"\n"}},
+        Conversation{"carriage_return_kept", "42\r\n", {"42\r\n"}},
+        Conversation{"content_never_judged",
+                     "  -7 \n+99999999999999999999999\nabc\t\n",
+                     {"  -7 \n", "+99999999999999999999999\n", "abc\t\n"}},
+        Conversation{"pasted_lines_one_per_turn", "1\n2\n\n3\n", {"1\n", "2\n", "\n", "3\n"}},
+        Conversation{"last_line_without_line_end", "first\nlast", {"first\n", "last"}},
+        Conversation{"nul_and_noncharacters", std::string("\0\xEF\xBF\xBF\n", 5),
+                     {std::string("\0\xEF\xBF\xBF\n", 5)}},
+        Conversation{"line_longer_than_any_buffer", long_line() + "x\n", {long_line(), "x\n"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Program, IgnoresItsArguments) {
+    const Outcome outcome = run_program({.input = "7\n", .arguments = {"--help", "-x", "9"}});
+    EXPECT_EQ(outcome.out, transcript({"7\n"}));
+    EXPECT_TRUE(outcome.exited_with(0));
+}
+
+TEST(Program, PromptsBeforeAnythingIsRead) {
+    // Standard input stays open and empty: the prompt must already be out.
+    Pipe in = make_pipe();
+    Pipe out = make_pipe();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(in.read.get(), STDIN_FILENO);
+        ::dup2(out.write.get(), STDOUT_FILENO);
+        ::execl(VARNELO_BINARY, VARNELO_BINARY, nullptr);
+        ::_exit(127);
+    }
+    out.write.reset();
+    std::string seen;
+    while (seen.size() < kFirstPrompt.size()) {
+        char chunk[256];
+        const ssize_t count = ::read(out.read.get(), chunk, sizeof chunk);
+        ASSERT_GT(count, 0);
+        seen.append(chunk, static_cast<std::size_t>(count));
+    }
+    EXPECT_EQ(seen, kFirstPrompt);
+    in.write.reset();
+    EXPECT_EQ(read_to_end(out.read.get()), "");
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Checks that a failure report is exactly one line naming the thread, the message and a place
+// in the sources, and that the place is the call that raised it.
+void expect_report(const std::string& err, const std::string& message) {
+    const std::regex form("thread 'main' panicked at '(.*)', (src/[a-z_]+\\.cpp):([0-9]+):([0-9]+)\n");
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(err, parts, form)) << err;
+    EXPECT_EQ(parts[1], message);
+    std::ifstream source(std::string(VARNELO_SOURCE_DIR) + "/" + parts[2].str());
+    std::string text;
+    for (int line = std::stoi(parts[3]); line > 0 && std::getline(source, text); --line) {
+    }
+    const std::size_t column = std::stoul(parts[4]);
+    ASSERT_GE(text.size(), column) << parts[2] << ":" << parts[3];
+    const std::size_t call = text.find_first_not_of(' ');
+    EXPECT_TRUE(text.compare(call, 5, "fail(") == 0 || text.compare(call, 6, "print(") == 0)
+        << text;
+    EXPECT_GE(column, call + 1) << text;
+}
+
+TEST(Program, RejectsALineThatIsNotUtf8WithoutEchoingIt) {
+    const Outcome outcome = run_program({.input = "fine\n\xC0\x80\nnever\n"});
+    EXPECT_EQ(outcome.out, transcript({"fine\n"}));
+    expect_report(outcome.err, "Failed to read line: stream did not contain valid UTF-8");
+    EXPECT_TRUE(outcome.exited_with(101)) << outcome.status;
+}
+
+TEST(Program, RunsAsUsualWithStandardOutputClosed) {
+    const Outcome outcome = run_program({.input = "1\n2\n", .close_stdout = true});
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(outcome.exited_with(0)) << outcome.status;
+}
+
+TEST(Program, TakesAClosedStandardInputAsEndOfInput) {
+    const Outcome outcome = run_program({.close_stdin = true});
+    EXPECT_EQ(outcome.out, kFirstPrompt);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(outcome.exited_with(0)) << outcome.status;
+}
+
+TEST(Program, FailsOnADirectoryAsStandardInput) {
+    const Fd directory(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Outcome outcome = run_program({.stdin_fd = directory.get()});
+    EXPECT_EQ(outcome.out, kFirstPrompt);
+    expect_report(outcome.err, "Failed to read line: Is a directory");
+    EXPECT_TRUE(outcome.exited_with(101)) << outcome.status;
+}
+
+TEST(Program, FailsOnAFullDevice) {
+    const Fd full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+    const Outcome outcome = run_program({.input = "1\n", .stdout_fd = full.get()});
+    expect_report(outcome.err, "failed printing to stdout: No space left on device");
+    EXPECT_TRUE(outcome.exited_with(101)) << outcome.status;
+}
+
+TEST(Program, FailsWithAReportNotASignalWhenItsReaderHasGone) {
+    Pipe out = make_pipe();
+    out.read.reset();
+    const Outcome outcome = run_program({.input = "1\n", .stdout_fd = out.write.get()});
+    expect_report(outcome.err, "failed printing to stdout: Broken pipe");
+    EXPECT_TRUE(outcome.exited_with(101)) << outcome.status;
+}
+
+TEST(Program, FailsWithAReportWhenMemoryRunsOut) {
+#ifdef VARNELO_SANITIZED
+    GTEST_SKIP() << "the sanitizers' shadow memory needs the address space";
+#endif
+    // An endless line of NUL bytes grows until the address space limit stops it.
+    const Fd zeros(::open("/dev/zero", O_RDONLY | O_CLOEXEC));
+    const Outcome outcome = run_program({.stdin_fd = zeros.get(), .in_child = [] {
+                                             const rlimit limit = {64 << 20, 64 << 20};
+                                             ::setrlimit(RLIMIT_AS, &limit);
+                                         }});
+    EXPECT_EQ(outcome.out, kFirstPrompt);
+    expect_report(outcome.err, "Failed to read line: out of memory");
+    EXPECT_TRUE(outcome.exited_with(101)) << outcome.status;
+}
+
+} // namespace

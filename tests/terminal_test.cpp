@@ -1,0 +1,89 @@
+#include <csignal>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// The program on a pseudo-terminal of its own, as a user at a terminal would start it.
+class OnTerminal : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        child_ = ::forkpty(&terminal_, nullptr, nullptr, nullptr);
+        ASSERT_GE(child_, 0);
+        if (child_ == 0) {
+            termios modes = {};
+            ::tcgetattr(STDIN_FILENO, &modes);
+            modes.c_lflag |= ICANON | ECHO | ISIG;
+            modes.c_oflag |= OPOST | ONLCR;
+            modes.c_cc[VINTR] = 0x03;
+            modes.c_cc[VEOF] = 0x04;
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+            ::execl(VARNELO_BINARY, VARNELO_BINARY, nullptr);
+            ::_exit(127);
+        }
+    }
+
+    void TearDown() override {
+        if (child_ > 0 && !reaped_) {
+            ::kill(child_, SIGKILL);
+            ::waitpid(child_, nullptr, 0);
+        }
+        ::close(terminal_);
+    }
+
+    // Reads what the terminal shows until `wanted` has appeared, or ten seconds have passed.
+    void read_until(const std::string& wanted) {
+        while (screen_.find(wanted) == std::string::npos) {
+            pollfd ready = {terminal_, POLLIN, 0};
+            ASSERT_EQ(::poll(&ready, 1, 10000), 1) << "waited for " << wanted << " in " << screen_;
+            char chunk[1024];
+            const ssize_t count = ::read(terminal_, chunk, sizeof chunk);
+            ASSERT_GT(count, 0) << "waited for " << wanted << " in " << screen_;
+            screen_.append(chunk, static_cast<std::size_t>(count));
+        }
+    }
+
+    void type(const std::string& keys) const {
+        ASSERT_EQ(::write(terminal_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+
+    int wait_for_end() {
+        int status = 0;
+        ::waitpid(child_, &status, 0);
+        reaped_ = true;
+        return status;
+    }
+
+    int terminal_ = -1;
+    pid_t child_ = -1;
+    bool reaped_ = false;
+    std::string screen_;
+};
+
+const std::string kFirstPrompt = "Guess the number!\r\n1: Please input you guess.\r\n";
+
+TEST_F(OnTerminal, PromptsEchoesAndEndsByTheInterruptKey) {
+    read_until(kFirstPrompt);
+    EXPECT_EQ(screen_, kFirstPrompt);
+    type("42\n");
+    read_until("2: Please input you guess.\r\n");
+    EXPECT_EQ(screen_, kFirstPrompt + "42\r\nYou guessed: 42\r\n\r\nGuess the number!\r\n" +
+                           "2: Please input you guess.\r\n");
+    type("\x03");
+    const int status = wait_for_end();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+}
+
+TEST_F(OnTerminal, EndsWithSuccessOnTheEndOfInputKeyAtTheStartOfALine) {
+    read_until(kFirstPrompt);
+    type("\x04");
+    const int status = wait_for_end();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+} // namespace
