@@ -63,7 +63,8 @@ ReadResult Input::read_line(LineBuffer& line) {
         }
         const unsigned char* next = buffer_ + begin_;
         const std::size_t available = end_ - begin_;
-        const auto* line_end = static_cast<const unsigned char*>(std::memchr(next, kLineEnd, available));
+        const auto* line_end =
+            static_cast<const unsigned char*>(std::memchr(next, kLineEnd, available));
         const std::size_t taken =
             line_end == nullptr ? available : static_cast<std::size_t>(line_end - next) + 1;
         if (!line.append(next, taken)) {

@@ -26,7 +26,8 @@ int Output::put(std::string_view piece) noexcept {
     if (last_end == nullptr) {
         return hold(piece);
     }
-    const auto through = static_cast<std::size_t>(static_cast<const char*>(last_end) - piece.data()) + 1;
+    const auto through =
+        static_cast<std::size_t>(static_cast<const char*>(last_end) - piece.data()) + 1;
     int error = kNoError;
     if (used_ != 0 && through <= kBufferSize - used_) {
         // Joined to what the buffer holds, the text goes out in one write.

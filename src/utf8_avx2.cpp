@@ -51,22 +51,23 @@ __attribute__((target("avx2"))) Tables load_tables() {
         // 1111: four-byte leads and the bytes above them
         kTooShort | kTooLarge | kTooLarge1000 | kOverlong4};
     static constexpr std::uint8_t first_low[16] = {
-        kCarry | kOverlong3 | kOverlong2 | kOverlong4,
-        kCarry | kOverlong2,
-        kCarry,
-        kCarry,
-        kCarry | kTooLarge,
-        kCarry | kTooLarge | kTooLarge1000,
-        kCarry | kTooLarge | kTooLarge1000,
-        kCarry | kTooLarge | kTooLarge1000,
-        kCarry | kTooLarge | kTooLarge1000,
-        kCarry | kTooLarge | kTooLarge1000,
-        kCarry | kTooLarge | kTooLarge1000,
-        kCarry | kTooLarge | kTooLarge1000,
-        kCarry | kTooLarge | kTooLarge1000,
-        kCarry | kTooLarge | kTooLarge1000 | kSurrogate,
-        kCarry | kTooLarge | kTooLarge1000,
-        kCarry | kTooLarge | kTooLarge1000};
+        kCarry | kOverlong3 | kOverlong2 | kOverlong4,   // xxxx0000: C0, E0, F0
+        kCarry | kOverlong2,                             // xxxx0001: C1
+        kCarry,                                          // xxxx0010
+        kCarry,                                          // xxxx0011
+        kCarry | kTooLarge,                              // xxxx0100: F4
+        kCarry | kTooLarge | kTooLarge1000,              // xxxx0101: F5 and up
+        kCarry | kTooLarge | kTooLarge1000,              // xxxx0110
+        kCarry | kTooLarge | kTooLarge1000,              // xxxx0111
+        kCarry | kTooLarge | kTooLarge1000,              // xxxx1000
+        kCarry | kTooLarge | kTooLarge1000,              // xxxx1001
+        kCarry | kTooLarge | kTooLarge1000,              // xxxx1010
+        kCarry | kTooLarge | kTooLarge1000,              // xxxx1011
+        kCarry | kTooLarge | kTooLarge1000,              // xxxx1100
+        kCarry | kTooLarge | kTooLarge1000 | kSurrogate, // xxxx1101: ED
+        kCarry | kTooLarge | kTooLarge1000,              // xxxx1110
+        kCarry | kTooLarge | kTooLarge1000,              // xxxx1111
+    };
     static constexpr std::uint8_t second_high[16] = {
         // 0xxx: ASCII
         kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
@@ -123,9 +124,9 @@ class Checker {
         const __m256i back1 = shift_in<1>(input, previous_);
         const __m256i low_mask = _mm256_set1_epi8(0x0F);
         const __m256i pair_errors = _mm256_and_si256(
-            _mm256_and_si256(_mm256_shuffle_epi8(tables_.first_high, high_nibbles(back1)),
-                             _mm256_shuffle_epi8(tables_.first_low,
-                                                 _mm256_and_si256(back1, low_mask))),
+            _mm256_and_si256(
+                _mm256_shuffle_epi8(tables_.first_high, high_nibbles(back1)),
+                _mm256_shuffle_epi8(tables_.first_low, _mm256_and_si256(back1, low_mask))),
             _mm256_shuffle_epi8(tables_.second_high, high_nibbles(input)));
         // A byte two after a three- or four-byte lead, or three after a four-byte lead, must be
         // the continuation that the pair view flagged as kTwoConts; the XOR clears or sets it.
@@ -133,8 +134,8 @@ class Checker {
         const __m256i back3 = shift_in<3>(input, previous_);
         const __m256i is_third = _mm256_subs_epu8(back2, _mm256_set1_epi8(char(0xE0 - 0x80)));
         const __m256i is_fourth = _mm256_subs_epu8(back3, _mm256_set1_epi8(char(0xF0 - 0x80)));
-        const __m256i must_continue = _mm256_and_si256(_mm256_or_si256(is_third, is_fourth),
-                                                       _mm256_set1_epi8(char(0x80)));
+        const __m256i must_continue =
+            _mm256_and_si256(_mm256_or_si256(is_third, is_fourth), _mm256_set1_epi8(char(0x80)));
         error_ = _mm256_or_si256(error_, _mm256_xor_si256(must_continue, pair_errors));
         // A lead among the last three bytes that needs more bytes than remain in the vector.
         const __m256i last_leads = _mm256_setr_epi8(
@@ -156,7 +157,7 @@ class Checker {
 } // namespace
 
 __attribute__((target("avx2"))) bool is_valid_utf8_avx2(const unsigned char* bytes,
-                                                         std::size_t size) noexcept {
+                                                        std::size_t size) noexcept {
     Checker checker;
     std::size_t at = 0;
     for (; size - at >= kBlock; at += kBlock) {

@@ -9,7 +9,9 @@
 #include <thread>
 #include <unistd.h>
 
-bool Outcome::exited_with(int code) const { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+bool Outcome::exited_with(int code) const {
+    return WIFEXITED(status) && WEXITSTATUS(status) == code;
+}
 
 namespace {
 
@@ -60,7 +62,8 @@ void collect(int out, int err, Outcome& outcome) {
                 open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
                 break;
             }
-            (open[i].fd == err ? outcome.err : outcome.out).append(chunk, static_cast<std::size_t>(count));
+            (open[i].fd == err ? outcome.err : outcome.out)
+                .append(chunk, static_cast<std::size_t>(count));
         }
     }
 }

@@ -6,19 +6,19 @@
 
 // How the program under test is started.
 struct Launch {
-    std::string input = {};            // written to a pipe on standard input, then closed
-    int stdin_fd = -1;                 // used as standard input instead, when not -1
-    int stdout_fd = -1;                // used as standard output instead of a captured pipe
+    std::string input = {}; // written to a pipe on standard input, then closed
+    int stdin_fd = -1;      // used as standard input instead, when not -1
+    int stdout_fd = -1;     // used as standard output instead of a captured pipe
     bool close_stdin = false;
     bool close_stdout = false;
     std::vector<std::string> arguments = {};
-    std::function<void()> in_child = {};// runs in the child just before exec
+    std::function<void()> in_child = {}; // runs in the child just before exec
 };
 
 struct Outcome {
     std::string out; // empty when standard output was not captured
     std::string err;
-    int status = 0;  // as waitpid reports it
+    int status = 0; // as waitpid reports it
 
     [[nodiscard]] bool exited_with(int code) const;
 };

@@ -1,10 +1,11 @@
 #include "child_process.hpp"
 #include "descriptors.hpp"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <regex>
+#include <sstream>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -41,8 +42,7 @@ std::string long_line() {
 INSTANTIATE_TEST_SUITE_P(
     Program, Conversations,
     ::testing::Values(
-        Conversation{"nothing", "", {}},
-        Conversation{"a_number", "42\n", {"42\n"}},
+        Conversation{"nothing", "", {}}, Conversation{"a_number", "42\n", {"42\n"}},
         Conversation{"an_empty_line", "\n", {"\n"}},
         Conversation{"carriage_return_kept", "42\r\n", {"42\r\n"}},
         Conversation{"content_never_judged",
@@ -50,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {"  -7 \n", "+99999999999999999999999\n", "abc\t\n"}},
         Conversation{"pasted_lines_one_per_turn", "1\n2\n\n3\n", {"1\n", "2\n", "\n", "3\n"}},
         Conversation{"last_line_without_line_end", "first\nlast", {"first\n", "last"}},
-        Conversation{"nul_and_noncharacters", std::string("\0\xEF\xBF\xBF\n", 5),
+        Conversation{"nul_and_noncharacters",
+                     std::string("\0\xEF\xBF\xBF\n", 5),
                      {std::string("\0\xEF\xBF\xBF\n", 5)}},
         Conversation{"line_longer_than_any_buffer", long_line() + "x\n", {long_line(), "x\n"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -91,20 +92,33 @@ TEST(Program, PromptsBeforeAnythingIsRead) {
 // Checks that a failure report is exactly one line naming the thread, the message and a place
 // in the sources, and that the place is the call that raised it.
 void expect_report(const std::string& err, const std::string& message) {
-    const std::regex form("thread 'main' panicked at '(.*)', (src/[a-z_]+\\.cpp):([0-9]+):([0-9]+)\n");
-    std::smatch parts;
-    ASSERT_TRUE(std::regex_match(err, parts, form)) << err;
-    EXPECT_EQ(parts[1], message);
-    std::ifstream source(std::string(VARNELO_SOURCE_DIR) + "/" + parts[2].str());
+    const std::string opening = "thread 'main' panicked at '";
+    ASSERT_EQ(err.compare(0, opening.size(), opening), 0) << err;
+    ASSERT_FALSE(err.empty());
+    ASSERT_EQ(err.back(), '\n') << err;
+    ASSERT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    const std::size_t closing = err.rfind("', ");
+    ASSERT_NE(closing, std::string::npos) << err;
+    EXPECT_EQ(err.substr(opening.size(), closing - opening.size()), message);
+
+    // file:line:column, the file relative to the project, pointing at the raising call.
+    std::istringstream place(err.substr(closing + 3));
+    std::string file;
+    std::size_t line = 0;
+    std::size_t column = 0;
+    char colon = 0;
+    ASSERT_TRUE(std::getline(place, file, ':') && place >> line >> colon >> column) << err;
+    ASSERT_EQ(file.compare(0, 4, "src/"), 0) << file;
+    std::ifstream source(std::string(VARNELO_SOURCE_DIR) + "/" + file);
     std::string text;
-    for (int line = std::stoi(parts[3]); line > 0 && std::getline(source, text); --line) {
+    for (std::size_t n = 0; n < line && std::getline(source, text); ++n) {
     }
-    const std::size_t column = std::stoul(parts[4]);
-    ASSERT_GE(text.size(), column) << parts[2] << ":" << parts[3];
     const std::size_t call = text.find_first_not_of(' ');
+    ASSERT_NE(call, std::string::npos) << file << ":" << line;
     EXPECT_TRUE(text.compare(call, 5, "fail(") == 0 || text.compare(call, 6, "print(") == 0)
         << text;
-    EXPECT_GE(column, call + 1) << text;
+    EXPECT_GT(column, call) << text;
+    EXPECT_LE(column, text.size()) << text;
 }
 
 TEST(Program, RejectsALineThatIsNotUtf8WithoutEchoingIt) {

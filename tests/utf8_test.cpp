@@ -13,9 +13,8 @@ struct NamedChecker {
 };
 
 std::vector<NamedChecker> all_checkers() {
-    std::vector<NamedChecker> checkers = {{"scalar", is_valid_utf8_scalar},
-                                          {"sse2", is_valid_utf8_sse2},
-                                          {"chosen", is_valid_utf8}};
+    std::vector<NamedChecker> checkers = {
+        {"scalar", is_valid_utf8_scalar}, {"sse2", is_valid_utf8_sse2}, {"chosen", is_valid_utf8}};
     if (is_avx2_available()) {
         checkers.push_back({"avx2", is_valid_utf8_avx2});
     }
@@ -107,10 +106,18 @@ TEST(Utf8, TableHoldsForEveryCheckerAtEveryOffset) {
 // Random text of every width, damaged now and then in the ways that matter: a byte changed,
 // a byte lost, a character cut short at the end.
 std::string random_text(std::mt19937& random, std::size_t characters) {
-    static const char* const kSamples[] = {"a",   "~",   "\x7F",         "\xC2\x80",
-                                           "\xDF\xBF",   "\xE0\xA0\x80", "\xE2\x82\xAC",
-                                           "\xED\x9F\xBF", "\xEF\xBF\xBF", "\xF0\x90\x80\x80",
-                                           "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF"};
+    static const char* const kSamples[] = {"a",
+                                           "~",
+                                           "\x7F",
+                                           "\xC2\x80",
+                                           "\xDF\xBF",
+                                           "\xE0\xA0\x80",
+                                           "\xE2\x82\xAC",
+                                           "\xED\x9F\xBF",
+                                           "\xEF\xBF\xBF",
+                                           "\xF0\x90\x80\x80",
+                                           "\xF0\x9F\x98\x80",
+                                           "\xF4\x8F\xBF\xBF"};
     std::string text;
     for (std::size_t i = 0; i < characters; ++i) {
         if (random() % 3 == 0) {
