@@ -44,7 +44,7 @@ class Report {
 };
 
 [[noreturn]] void report(std::string_view context, const char* description,
-                         const std::source_location& where) noexcept {
+                         const SourcePlace& where) noexcept {
     Report report;
     report.add("thread '");
     report.add(thread_name != nullptr ? thread_name : "<unnamed>");
@@ -67,10 +67,8 @@ class Report {
 
 void name_thread(const char* name) noexcept { thread_name = name; }
 
-void fail(std::string_view message, std::source_location where) noexcept {
-    report(message, nullptr, where);
-}
+void fail(std::string_view message, SourcePlace where) noexcept { report(message, nullptr, where); }
 
-void fail(std::string_view context, int error, std::source_location where) noexcept {
+void fail(std::string_view context, int error, SourcePlace where) noexcept {
     report(context, describe_error(error), where);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <source_location>
+#include "source_place.hpp"
+
 #include <string_view>
 
 // The exit status of every failure.
@@ -14,8 +15,8 @@ void name_thread(const char* name) noexcept;
 // Writes the one-line failure report, naming the thread, the message and `where`, to standard
 // error and ends the process with kFailureStatus.
 [[noreturn]] void fail(std::string_view message,
-                       std::source_location where = std::source_location::current()) noexcept;
+                       SourcePlace where = SourcePlace::current()) noexcept;
 
 // As above, with the message formed as `context`, ": " and the description of `error`.
 [[noreturn]] void fail(std::string_view context, int error,
-                       std::source_location where = std::source_location::current()) noexcept;
+                       SourcePlace where = SourcePlace::current()) noexcept;

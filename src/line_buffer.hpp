@@ -8,7 +8,7 @@
 class LineBuffer {
   public:
     // Storage up to this size is kept from one turn to the next.
-    static constexpr std::size_t kKeptCapacity = 64 * 1024;
+    static constexpr std::size_t kKeptCapacity = std::size_t{64} * 1024;
 
     constexpr LineBuffer() noexcept = default;
     LineBuffer(const LineBuffer&) = delete;

@@ -3,18 +3,18 @@
 #include "input.hpp"
 #include "line_buffer.hpp"
 #include "output.hpp"
+#include "source_place.hpp"
 #include "turn_counter.hpp"
 
 #include <csignal>
 #include <initializer_list>
-#include <source_location>
 #include <string_view>
 
 namespace {
 
 // Writes one step's pieces to standard output; a failure is reported at the caller's place.
 void print(std::initializer_list<std::string_view> pieces,
-           std::source_location where = std::source_location::current()) {
+           SourcePlace where = SourcePlace::current()) {
     const int error = standard_output().write(pieces);
     if (error != kNoError) {
         fail("failed printing to stdout", error, where);
