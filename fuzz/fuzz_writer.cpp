@@ -64,13 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         int error = kNoError;
         switch (call.size()) {
         case 1:
-            error = output.write({call[0]});
+            error = output.write(call[0]);
             break;
         case 2:
-            error = output.write({call[0], call[1]});
+            error = output.write(call[0], call[1]);
             break;
         default:
-            error = output.write({call[0], call[1], call[2]});
+            error = output.write(call[0], call[1], call[2]);
             break;
         }
         require(error == kNoError);
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(last_end == std::string::npos || received.size() > last_end);
         require(handed.size() - received.size() <= Output::kBufferSize);
     }
-    require(output.write({"\n"}) == kNoError);
+    require(output.write("\n") == kNoError);
     drain(ends[0], received);
     require(received == handed + "\n");
     ::close(ends[0]);

@@ -1,11 +1,13 @@
 #include "input.hpp"
 
 #include "error.hpp"
+#include "short_bytes.hpp"
 #include "system_io.hpp"
 #include "utf8.hpp"
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
@@ -48,7 +50,7 @@ int Input::refill() noexcept {
 }
 
 ReadResult Input::read_line(LineBuffer& line) {
-    const std::lock_guard guard(mutex_);
+    const std::lock_guard guard(lock_);
     const std::size_t start = line.size();
     std::size_t checked = start;
     for (;;) {
@@ -63,15 +65,14 @@ ReadResult Input::read_line(LineBuffer& line) {
         }
         const unsigned char* next = buffer_ + begin_;
         const std::size_t available = end_ - begin_;
-        const auto* line_end =
-            static_cast<const unsigned char*>(std::memchr(next, kLineEnd, available));
-        const std::size_t taken =
-            line_end == nullptr ? available : static_cast<std::size_t>(line_end - next) + 1;
+        const std::size_t before_end = short_bytes::find(next, available, kLineEnd);
+        const bool has_end = before_end < available;
+        const std::size_t taken = has_end ? before_end + 1 : available;
         if (!line.append(next, taken)) {
             return fail_read(line, start, kOutOfMemory);
         }
         begin_ += taken;
-        if (line_end != nullptr) {
+        if (has_end) {
             break;
         }
         // The line goes on in the next refill: check its whole characters while they are in

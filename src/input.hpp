@@ -1,9 +1,9 @@
 #pragma once
 
 #include "line_buffer.hpp"
+#include "lock.hpp"
 
 #include <cstddef>
-#include <mutex>
 
 enum class ReadStatus { line, end_of_input, failed };
 
@@ -31,7 +31,7 @@ class Input {
     int refill() noexcept;
 
     int fd_;
-    std::mutex mutex_;
+    Lock lock_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     unsigned char buffer_[kReadAheadSize] = {};

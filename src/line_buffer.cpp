@@ -12,15 +12,6 @@ constexpr std::size_t kFirstCapacity = 256;
 
 LineBuffer::~LineBuffer() { std::free(data_); }
 
-bool LineBuffer::append(const unsigned char* bytes, std::size_t size) noexcept {
-    if (size > capacity_ - size_ && !grow(size)) {
-        return false;
-    }
-    std::memcpy(data_ + size_, bytes, size);
-    size_ += size;
-    return true;
-}
-
 void LineBuffer::end_turn() noexcept {
     size_ = 0;
     if (capacity_ > kKeptCapacity) {
@@ -30,11 +21,11 @@ void LineBuffer::end_turn() noexcept {
     }
 }
 
-bool LineBuffer::grow(std::size_t needed) noexcept {
-    if (needed > SIZE_MAX - size_) {
+bool LineBuffer::append_growing(const unsigned char* bytes, std::size_t size) noexcept {
+    if (size > SIZE_MAX - size_) {
         return false;
     }
-    const std::size_t minimum = size_ + needed;
+    const std::size_t minimum = size_ + size;
     std::size_t capacity = capacity_ < kFirstCapacity ? kFirstCapacity : capacity_;
     while (capacity < minimum) {
         capacity = capacity > SIZE_MAX / 2 ? minimum : capacity * 2;
@@ -46,5 +37,7 @@ bool LineBuffer::grow(std::size_t needed) noexcept {
     }
     data_ = static_cast<unsigned char*>(grown);
     capacity_ = capacity;
+    std::memcpy(data_ + size_, bytes, size);
+    size_ += size;
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "short_bytes.hpp"
+
 #include <cstddef>
 #include <string_view>
 
@@ -16,7 +18,14 @@ class LineBuffer {
     ~LineBuffer();
 
     // Appends the bytes; returns false, leaving the text as it was, when memory runs out.
-    bool append(const unsigned char* bytes, std::size_t size) noexcept;
+    bool append(const unsigned char* bytes, std::size_t size) noexcept {
+        if (size > capacity_ - size_) {
+            return append_growing(bytes, size);
+        }
+        short_bytes::copy(data_ + size_, bytes, size);
+        size_ += size;
+        return true;
+    }
     void truncate(std::size_t size) noexcept { size_ = size; }
     // Empties the text for the next turn and releases storage above kKeptCapacity.
     void end_turn() noexcept;
@@ -29,7 +38,7 @@ class LineBuffer {
     }
 
   private:
-    bool grow(std::size_t needed) noexcept;
+    bool append_growing(const unsigned char* bytes, std::size_t size) noexcept;
 
     unsigned char* data_ = nullptr;
     std::size_t size_ = 0;

@@ -7,17 +7,28 @@
 #include "turn_counter.hpp"
 
 #include <csignal>
-#include <initializer_list>
 #include <string_view>
 
 namespace {
 
-// Writes one step's pieces to standard output; a failure is reported at the caller's place.
-void print(std::initializer_list<std::string_view> pieces,
-           SourcePlace where = SourcePlace::current()) {
-    const int error = standard_output().write(pieces);
+// The first piece of a step, which also records where in the sources the step is written, so
+// that a failure to write it is reported there.
+struct Opening {
+    template <typename Text>
+    Opening(const Text& text, SourcePlace where = SourcePlace::current()) noexcept // NOLINT
+        : text(text), where(where) {}
+
+    std::string_view text;
+    SourcePlace where;
+};
+
+// Writes one step's pieces to standard output. Inlined, so that each fixed piece reaches the
+// buffer as a few moves.
+template <typename... Rest>
+[[gnu::always_inline]] inline void print(Opening first, const Rest&... rest) {
+    const int error = standard_output().write(first.text, rest...);
     if (error != kNoError) {
-        fail("failed printing to stdout", error, where);
+        fail("failed printing to stdout", error, first.where);
     }
 }
 
@@ -26,9 +37,8 @@ void play_turns() {
     TurnCounter turn;
     LineBuffer line;
     for (;;) {
-        print({"Guess the number!\n"});
-        TurnCounter::Digits digits;
-        print({turn.format(digits), ": Please input you guess.\n"});
+        print("Guess the number!\n");
+        print(turn.text(), ": Please input you guess.\n");
         const ReadResult read = standard_input().read_line(line);
         if (read.status == ReadStatus::end_of_input) {
             return;
@@ -36,7 +46,7 @@ void play_turns() {
         if (read.status == ReadStatus::failed) {
             fail("Failed to read line", read.error);
         }
-        print({"You guessed: ", line.text(), "\n"});
+        print("You guessed: ", line.text(), "\n");
         line.end_turn();
         if (!turn.advance()) {
             fail("Turn number would exceed 2147483647");

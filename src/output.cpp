@@ -7,75 +7,43 @@
 #include <cstring>
 #include <unistd.h>
 
-int Output::write(std::initializer_list<std::string_view> pieces) {
-    const std::lock_guard guard(mutex_);
-    for (const std::string_view piece : pieces) {
-        const int error = put(piece);
-        if (error != kNoError) {
-            return error;
-        }
-    }
-    return kNoError;
-}
-
-int Output::put(std::string_view piece) noexcept {
-    if (piece.empty()) {
-        return kNoError;
-    }
-    const void* last_end = ::memrchr(piece.data(), '\n', piece.size());
-    if (last_end == nullptr) {
-        return hold(piece);
-    }
-    const auto through =
-        static_cast<std::size_t>(static_cast<const char*>(last_end) - piece.data()) + 1;
-    int error = kNoError;
-    if (used_ != 0 && through <= kBufferSize - used_) {
-        // Joined to what the buffer holds, the text goes out in one write.
-        std::memcpy(buffer_ + used_, piece.data(), through);
-        used_ += through;
-        error = flush();
-    } else {
-        error = flush();
-        if (error == kNoError) {
-            error = pass(piece.data(), through);
-        }
-    }
+int Output::put_large(std::string_view piece) noexcept {
+    // What the buffer holds goes first, so that the text keeps its order.
+    const int error = flush_through(used_);
     if (error != kNoError) {
         return error;
     }
-    return hold(piece.substr(through));
+    if (piece.size() > kBufferSize) {
+        return pass(piece.data(), piece.size());
+    }
+    return put(piece);
 }
 
-int Output::hold(std::string_view text) noexcept {
-    if (text.size() > kBufferSize - used_) {
-        const int error = flush();
-        if (error != kNoError) {
-            return error;
-        }
-        if (text.size() > kBufferSize) {
-            return pass(text.data(), text.size());
-        }
+int Output::pass_line_ends(const char* start, std::size_t size) noexcept {
+    const void* last_end = ::memrchr(start, '\n', size);
+    if (last_end == nullptr) {
+        return kNoError;
     }
-    if (!text.empty()) {
-        std::memcpy(buffer_ + used_, text.data(), text.size());
-        used_ += text.size();
+    return flush_through(static_cast<std::size_t>(static_cast<const char*>(last_end) - buffer_) +
+                         1);
+}
+
+int Output::flush_through(std::size_t end) noexcept {
+    if (end == 0) {
+        return kNoError;
     }
-    return kNoError;
+    const int error = pass(buffer_, end);
+    used_ -= end;
+    if (used_ != 0) {
+        std::memmove(buffer_, buffer_ + end, used_);
+    }
+    return error;
 }
 
 int Output::pass(const char* data, std::size_t size) const noexcept {
     const int error = write_fully(fd_, data, size);
     // A descriptor that is not open has nowhere to put the text; that is no failure.
     return error == EBADF ? kNoError : error;
-}
-
-int Output::flush() noexcept {
-    if (used_ == 0) {
-        return kNoError;
-    }
-    const std::size_t size = used_;
-    used_ = 0;
-    return pass(buffer_, size);
 }
 
 Output& standard_output() noexcept {

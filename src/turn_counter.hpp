@@ -1,21 +1,37 @@
 #pragma once
 
 #include <array>
-#include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string_view>
 
-// The number of the turn being played. It counts up by one and never wraps.
+// The number of the turn being played, with its decimal text. It counts up by one and never
+// wraps. The text is kept alongside and counted up in place, like an odometer, so that writing
+// the number costs no conversion.
 class TurnCounter {
   public:
     static constexpr std::int32_t kLast = std::numeric_limits<std::int32_t>::max();
-    // Room for the decimal text of any value the counter can hold.
-    using Digits = std::array<char, std::numeric_limits<std::int32_t>::digits10 + 2>;
 
-    constexpr explicit TurnCounter(std::int32_t first = 1) noexcept : value_(first) {}
+    constexpr explicit TurnCounter(std::int32_t first = 1) noexcept : value_(first) {
+        // Digits are written from the right; `first_` is where the text starts.
+        std::uint32_t rest = first > 0 ? static_cast<std::uint32_t>(first) : 0;
+        do {
+            digits_[--first_] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+    }
 
     [[nodiscard]] constexpr std::int32_t value() const noexcept { return value_; }
+
+    // The value in plain decimal: no sign, no leading zeros.
+    [[nodiscard]] constexpr std::string_view text() const noexcept {
+        // Always true; saying so lets the compiler drop the long-text paths of the writer.
+        if (first_ >= digits_.size()) {
+            __builtin_unreachable();
+        }
+        return {digits_.data() + first_, digits_.size() - first_};
+    }
 
     // Raises the counter by one; returns false, leaving it unchanged, when it stands at kLast.
     [[nodiscard]] constexpr bool advance() noexcept {
@@ -23,15 +39,19 @@ class TurnCounter {
             return false;
         }
         ++value_;
+        for (std::size_t at = digits_.size(); at > first_; --at) {
+            if (digits_[at - 1] != '9') {
+                ++digits_[at - 1];
+                return true;
+            }
+            digits_[at - 1] = '0';
+        }
+        digits_[--first_] = '1';
         return true;
-    }
-
-    // The value in plain decimal, written into `digits`.
-    std::string_view format(Digits& digits) const noexcept {
-        const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value_);
-        return {digits.data(), static_cast<std::size_t>(result.ptr - digits.data())};
     }
 
   private:
     std::int32_t value_;
+    std::array<char, std::numeric_limits<std::int32_t>::digits10 + 1> digits_ = {};
+    std::size_t first_ = digits_.size();
 };

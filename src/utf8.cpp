@@ -23,7 +23,7 @@ constexpr std::size_t kShortInput = 64;
 
 bool is_avx2_available() noexcept { return __builtin_cpu_supports("avx2") != 0; }
 
-bool is_valid_utf8(const unsigned char* bytes, std::size_t size) noexcept {
+bool is_valid_utf8_chosen(const unsigned char* bytes, std::size_t size) noexcept {
     if (size < kShortInput) {
         return is_valid_utf8_scalar(bytes, size);
     }

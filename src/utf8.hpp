@@ -1,12 +1,19 @@
 #pragma once
 
+#include "short_bytes.hpp"
+
 #include <cstddef>
 
 // Each checker answers whether the bytes are well-formed UTF-8 as the Unicode standard defines
 // it: no overlong forms, no surrogates, nothing above U+10FFFF, no truncated sequence at the end.
 
 // The fastest checker this processor supports, chosen on first use.
-bool is_valid_utf8(const unsigned char* bytes, std::size_t size) noexcept;
+bool is_valid_utf8_chosen(const unsigned char* bytes, std::size_t size) noexcept;
+
+// The checker to call: short ASCII text, most lines typed, is settled inline.
+inline bool is_valid_utf8(const unsigned char* bytes, std::size_t size) noexcept {
+    return short_bytes::is_short_ascii(bytes, size) || is_valid_utf8_chosen(bytes, size);
+}
 
 // The reference: one character at a time, written to be obviously right.
 bool is_valid_utf8_scalar(const unsigned char* bytes, std::size_t size) noexcept;

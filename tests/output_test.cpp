@@ -23,52 +23,54 @@ class OutputToPipe : public ::testing::Test {
 };
 
 TEST_F(OutputToPipe, PassesEverythingUpToTheLastLineEndOfEachPiece) {
-    ASSERT_EQ(output_.write({"ab"}), kNoError);
+    ASSERT_EQ(output_.write("ab"), kNoError);
     EXPECT_EQ(passed(), "");
-    ASSERT_EQ(output_.write({"c\nd\ne", "f"}), kNoError);
+    ASSERT_EQ(output_.write("c\nd\ne", "f"), kNoError);
     EXPECT_EQ(passed(), "abc\nd\n");
-    ASSERT_EQ(output_.write({"", "\n", "g"}), kNoError);
+    ASSERT_EQ(output_.write("", "\n", "g"), kNoError);
     EXPECT_EQ(passed(), "ef\n");
-    ASSERT_EQ(output_.write({"You guessed: ", "42\n", "\n"}), kNoError);
+    ASSERT_EQ(output_.write("You guessed: ", "42\n", "\n"), kNoError);
     EXPECT_EQ(passed(), "gYou guessed: 42\n\n");
 }
 
 TEST_F(OutputToPipe, SendsAPieceLargerThanTheBufferStraightThrough) {
     const std::string large(3 * Output::kBufferSize + 5, 'x');
-    ASSERT_EQ(output_.write({"held", large}), kNoError);
+    ASSERT_EQ(output_.write("held", large), kNoError);
     EXPECT_EQ(passed(), "held" + large);
-    ASSERT_EQ(output_.write({"\n"}), kNoError);
+    ASSERT_EQ(output_.write("\n"), kNoError);
     EXPECT_EQ(passed(), "\n");
 }
 
 TEST_F(OutputToPipe, PassesTheBufferFirstWhenAPieceDoesNotFit) {
     const std::string most(Output::kBufferSize - 10, 'a');
-    ASSERT_EQ(output_.write({most}), kNoError);
+    ASSERT_EQ(output_.write(most), kNoError);
     EXPECT_EQ(passed(), "");
-    ASSERT_EQ(output_.write({"bbbbbbbbbbbbbbbbbbbb"}), kNoError);
+    ASSERT_EQ(output_.write("bbbbbbbbbbbbbbbbbbbb"), kNoError);
     EXPECT_EQ(passed(), most);
     const std::string line = std::string(Output::kBufferSize, 'c') + "\nrest";
-    ASSERT_EQ(output_.write({line}), kNoError);
-    EXPECT_EQ(passed(), "bbbbbbbbbbbbbbbbbbbb" + line.substr(0, line.size() - 4));
-    ASSERT_EQ(output_.write({"\n"}), kNoError);
-    EXPECT_EQ(passed(), "rest\n");
+    ASSERT_EQ(output_.write(line), kNoError);
+    EXPECT_EQ(passed(), "bbbbbbbbbbbbbbbbbbbb" + line);
+    ASSERT_EQ(output_.write("x\ny"), kNoError);
+    EXPECT_EQ(passed(), "x\n");
+    ASSERT_EQ(output_.write("\n"), kNoError);
+    EXPECT_EQ(passed(), "y\n");
 }
 
 TEST(Output, ReportsAFullDevice) {
     const Fd full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
     ASSERT_GE(full.get(), 0);
     Output output(full.get());
-    EXPECT_EQ(output.write({"held"}), kNoError);
-    EXPECT_EQ(output.write({"\n"}), ENOSPC);
+    EXPECT_EQ(output.write("held"), kNoError);
+    EXPECT_EQ(output.write("\n"), ENOSPC);
 }
 
 TEST(Output, DropsTextForADescriptorThatIsNotOpen) {
     Fd closed = make_empty_file();
     Output output(closed.get());
     closed.reset();
-    EXPECT_EQ(output.write({"dropped\n"}), kNoError);
+    EXPECT_EQ(output.write("dropped\n"), kNoError);
     const std::string large(2 * Output::kBufferSize, 'x');
-    EXPECT_EQ(output.write({large}), kNoError);
+    EXPECT_EQ(output.write(large), kNoError);
 }
 
 TEST(Output, ReportsAPipeWhoseReaderHasGone) {
@@ -76,7 +78,7 @@ TEST(Output, ReportsAPipeWhoseReaderHasGone) {
     Pipe pipe = make_pipe();
     pipe.read.reset();
     Output output(pipe.write.get());
-    EXPECT_EQ(output.write({"nobody reads this\n"}), EPIPE);
+    EXPECT_EQ(output.write("nobody reads this\n"), EPIPE);
     std::signal(SIGPIPE, previous);
 }
 
@@ -87,7 +89,7 @@ TEST(Output, ReportsAFullNonBlockingPipeInsteadOfWaiting) {
     const std::string line = std::string(Output::kBufferSize - 1, 'x') + "\n";
     int error = kNoError;
     for (int i = 0; i < 1000 && error == kNoError; ++i) {
-        error = output.write({line});
+        error = output.write(line);
     }
     EXPECT_EQ(error, EAGAIN);
 }
@@ -104,7 +106,7 @@ TEST(Output, ContinuesAShortWriteAndReportsWhatStopsIt) {
     const Fd file = make_empty_file();
     Output output(file.get());
     const std::string line = std::string(150, 'z') + "\n";
-    const int error = output.write({line});
+    const int error = output.write(line);
 
     ::setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previous_signal);

@@ -1,19 +1,26 @@
 #include "turn_counter.hpp"
 
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
-std::string text_of(const TurnCounter& counter) {
-    TurnCounter::Digits digits;
-    return std::string(counter.format(digits));
+TEST(TurnCounter, WritesPlainDecimalFromAnyStart) {
+    EXPECT_EQ(TurnCounter().text(), "1");
+    EXPECT_EQ(TurnCounter(10).text(), "10");
+    EXPECT_EQ(TurnCounter(1000000).text(), "1000000");
+    EXPECT_EQ(TurnCounter(TurnCounter::kLast).text(), "2147483647");
 }
 
-TEST(TurnCounter, WritesPlainDecimal) {
-    EXPECT_EQ(text_of(TurnCounter()), "1");
-    EXPECT_EQ(text_of(TurnCounter(10)), "10");
-    EXPECT_EQ(text_of(TurnCounter(1000000)), "1000000");
-    EXPECT_EQ(text_of(TurnCounter(TurnCounter::kLast)), "2147483647");
+TEST(TurnCounter, KeepsItsTextInStepWithItsValue) {
+    // Every carry, including the ones that lengthen the text.
+    for (const std::int32_t start : {1, 8, 98, 998, 99999, 1999999999, TurnCounter::kLast - 3}) {
+        TurnCounter counter(start);
+        for (int step = 0; step < 3; ++step) {
+            ASSERT_TRUE(counter.advance());
+            ASSERT_EQ(counter.text(), std::to_string(counter.value())) << start;
+        }
+    }
 }
 
 TEST(TurnCounter, RisesByOneAndStopsAtTheLargestValueWithoutWrapping) {
@@ -22,6 +29,7 @@ TEST(TurnCounter, RisesByOneAndStopsAtTheLargestValueWithoutWrapping) {
     EXPECT_EQ(counter.value(), TurnCounter::kLast);
     EXPECT_FALSE(counter.advance());
     EXPECT_EQ(counter.value(), TurnCounter::kLast);
+    EXPECT_EQ(counter.text(), "2147483647");
 }
 
 } // namespace
