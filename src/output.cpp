@@ -33,8 +33,10 @@ int Output::flush_through(std::size_t end) noexcept {
         return kNoError;
     }
     const int error = pass(buffer_, end);
-    used_ -= end;
-    if (used_ != 0) {
+    if (end == used_) {
+        used_ = 0;
+    } else {
+        used_ -= end;
         std::memmove(buffer_, buffer_ + end, used_);
     }
     return error;

@@ -18,18 +18,15 @@ int write_fully(int fd, const void* data, std::size_t size) noexcept {
     const auto* next = static_cast<const unsigned char*>(data);
     while (size > 0) {
         const ssize_t count = ::write(fd, next, size);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        if (count == 0) {
+        if (count > 0) [[likely]] {
+            next += count;
+            size -= static_cast<std::size_t>(count);
+        } else if (count == 0) {
             // Retrying would spin forever on a descriptor that takes nothing.
             return kWriteZero;
+        } else if (errno != EINTR) {
+            return errno;
         }
-        next += count;
-        size -= static_cast<std::size_t>(count);
     }
     return kNoError;
 }

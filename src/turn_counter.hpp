@@ -39,6 +39,11 @@ class TurnCounter {
             return false;
         }
         ++value_;
+        char& units = digits_.back();
+        if (units != '9') {
+            ++units;
+            return true;
+        }
         for (std::size_t at = digits_.size(); at > first_; --at) {
             if (digits_[at - 1] != '9') {
                 ++digits_[at - 1];
