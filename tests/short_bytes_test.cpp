@@ -1,0 +1,41 @@
+#include "short_bytes.hpp"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+// Every size the inline paths handle and a little beyond, with the byte looked for at every
+// position, against the obvious answers.
+TEST(ShortBytes, AgreeWithPlainLoopsAtEverySizeAndPosition) {
+    for (std::size_t size = 0; size <= 40; ++size) {
+        std::vector<unsigned char> bytes(size);
+        for (std::size_t i = 0; i < size; ++i) {
+            bytes[i] = static_cast<unsigned char>('a' + i % 26);
+        }
+        std::vector<unsigned char> copied(size + 2, 0xEE);
+        short_bytes::copy(copied.data() + 1, bytes.data(), size);
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), copied.begin() + 1)) << size;
+        EXPECT_EQ(copied.front(), 0xEE);
+        EXPECT_EQ(copied.back(), 0xEE) << size;
+
+        EXPECT_FALSE(short_bytes::contains(bytes.data(), size, '\n')) << size;
+        EXPECT_EQ(short_bytes::find(bytes.data(), size, '\n'), size) << size;
+        EXPECT_EQ(short_bytes::is_short_ascii(bytes.data(), size), size <= 16) << size;
+        for (std::size_t at = 0; at < size; ++at) {
+            std::vector<unsigned char> marked = bytes;
+            marked[at] = '\n';
+            if (at + 1 < size) {
+                marked[size - 1] = '\n'; // a later one must not be found first
+            }
+            EXPECT_TRUE(short_bytes::contains(marked.data(), size, '\n')) << size << " " << at;
+            EXPECT_EQ(short_bytes::find(marked.data(), size, '\n'), at) << size << " " << at;
+            marked = bytes;
+            marked[at] = 0x80;
+            EXPECT_FALSE(short_bytes::is_short_ascii(marked.data(), size)) << size << " " << at;
+        }
+    }
+}
+
+} // namespace
