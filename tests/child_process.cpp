@@ -1,12 +1,9 @@
 #include "child_process.hpp"
 
-#include "descriptors.hpp"
-
 #include <csignal>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 bool Outcome::exited_with(int code) const {
@@ -44,7 +41,7 @@ namespace {
     ::_exit(127);
 }
 
-// Reads both captured streams to their ends, whichever the program writes first.
+// Reads both streams to their ends, whichever the program writes first.
 void collect(int out, int err, Outcome& outcome) {
     std::vector<pollfd> open = {{err, POLLIN, 0}};
     if (out >= 0) {
@@ -70,42 +67,55 @@ void collect(int out, int err, Outcome& outcome) {
 
 } // namespace
 
-Outcome run_program(const Launch& launch) {
+Child::Child(const Launch& launch) {
+    // The feeder writes into a pipe that may close under it.
+    std::signal(SIGPIPE, SIG_IGN);
     Pipe in = make_pipe();
     Pipe out = make_pipe();
     Pipe err = make_pipe();
     const int child_in = launch.stdin_fd >= 0 ? launch.stdin_fd : in.read.get();
     const int child_out = launch.stdout_fd >= 0 ? launch.stdout_fd : out.write.get();
-    const pid_t child = ::fork();
-    if (child == 0) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
         start_child(launch, child_in, child_out, err.write.get());
     }
-    in.read.reset();
-    out.write.reset();
-    err.write.reset();
-    if (launch.stdout_fd >= 0) {
-        out.read.reset();
+    if (launch.stdout_fd < 0) {
+        out_ = std::move(out.read);
     }
-    // The input goes in from its own thread, so a program that writes much while it reads
-    // cannot fill a pipe that nobody empties.
-    const auto previous = std::signal(SIGPIPE, SIG_IGN);
-    std::thread feeder([&] {
-        std::string_view rest = launch.input;
+    err_ = std::move(err.read);
+    feeder_ = std::thread([input = launch.input, fd = std::move(in.write)] {
+        std::string_view rest = input;
         while (!rest.empty()) {
-            const ssize_t count = ::write(in.write.get(), rest.data(), rest.size());
+            const ssize_t count = ::write(fd.get(), rest.data(), rest.size());
             if (count <= 0) {
                 break;
             }
             rest.remove_prefix(static_cast<std::size_t>(count));
         }
-        in.write.reset();
     });
+}
+
+Child::~Child() {
+    if (!finished_) {
+        ::kill(pid_, SIGKILL);
+        static_cast<void>(finish());
+    }
+}
+
+Outcome Child::finish() {
     Outcome outcome;
-    collect(out.read.get(), err.read.get(), outcome);
-    feeder.join();
-    std::signal(SIGPIPE, previous);
-    ::waitpid(child, &outcome.status, 0);
+    collect(out_.get(), err_.get(), outcome);
+    out_.reset();
+    err_.reset();
+    feeder_.join();
+    ::waitpid(pid_, &outcome.status, 0);
+    finished_ = true;
     return outcome;
+}
+
+Outcome run_program(const Launch& launch) {
+    Child child(launch);
+    return child.finish();
 }
 
 std::string transcript(const std::vector<std::string>& lines) {

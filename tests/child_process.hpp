@@ -1,7 +1,11 @@
 #pragma once
 
+#include "descriptors.hpp"
+
 #include <functional>
 #include <string>
+#include <sys/types.h>
+#include <thread>
 #include <vector>
 
 // How the program under test is started.
@@ -21,6 +25,28 @@ struct Outcome {
     int status = 0; // as waitpid reports it
 
     [[nodiscard]] bool exited_with(int code) const;
+};
+
+// The running program, with the test's ends of its pipes. Its input is written from a thread
+// of its own, so a program that writes much while it reads cannot fill a pipe nobody empties.
+class Child {
+  public:
+    explicit Child(const Launch& launch);
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child();
+
+    [[nodiscard]] int out() const { return out_.get(); }
+    void close_out() { out_.reset(); }
+    // Reads what is left of both streams and waits for the end.
+    Outcome finish();
+
+  private:
+    pid_t pid_ = -1;
+    Fd out_;
+    Fd err_;
+    std::thread feeder_;
+    bool finished_ = false;
 };
 
 // Runs the built program to its end and collects what it wrote.

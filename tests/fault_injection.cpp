@@ -1,0 +1,95 @@
+// Preloaded into the program under test: makes read and write on its standard input and output
+// fail with EINTR, or move fewer bytes than asked (down to one), at random from a fixed seed.
+// Counts of what it did go to the file named by FAULT_REPORT when the process exits.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using ReadCall = ssize_t (*)(int, void*, size_t);
+using WriteCall = ssize_t (*)(int, const void*, size_t);
+
+std::uint64_t state = 0;
+long interrupted = 0;
+long shortened = 0;
+
+std::uint64_t next_random() {
+    if (state == 0) {
+        const char* seed = std::getenv("FAULT_SEED");
+        state = seed != nullptr ? std::strtoull(seed, nullptr, 10) | 1 : 1;
+    }
+    // xorshift64*
+    state ^= state >> 12;
+    state ^= state << 25;
+    state ^= state >> 27;
+    return state * 0x2545F4914F6CDD1DULL;
+}
+
+enum class Fault { none, interrupt, shorten };
+
+Fault choose() {
+    const std::uint64_t roll = next_random() % 100;
+    return roll < 25 ? Fault::interrupt : roll < 60 ? Fault::shorten : Fault::none;
+}
+
+// Somewhere from one byte to all of them, most often few.
+size_t shorter(size_t size) {
+    const size_t limit = next_random() % 2 == 0 ? 8 : size;
+    return 1 + next_random() % (limit < size ? limit : size);
+}
+
+__attribute__((destructor)) void report() {
+    const char* path = std::getenv("FAULT_REPORT");
+    if (path == nullptr) {
+        return;
+    }
+    if (FILE* file = std::fopen(path, "w")) {
+        std::fprintf(file, "%ld %ld\n", interrupted, shortened);
+        std::fclose(file);
+    }
+}
+
+} // namespace
+
+extern "C" ssize_t read(int fd, void* buffer, size_t size) {
+    static const auto real = reinterpret_cast<ReadCall>(dlsym(RTLD_NEXT, "read"));
+    if (fd != STDIN_FILENO || size == 0) {
+        return real(fd, buffer, size);
+    }
+    switch (choose()) {
+    case Fault::interrupt:
+        ++interrupted;
+        errno = EINTR;
+        return -1;
+    case Fault::shorten:
+        ++shortened;
+        return real(fd, buffer, shorter(size));
+    case Fault::none:
+        break;
+    }
+    return real(fd, buffer, size);
+}
+
+extern "C" ssize_t write(int fd, const void* data, size_t size) {
+    static const auto real = reinterpret_cast<WriteCall>(dlsym(RTLD_NEXT, "write"));
+    if (fd != STDOUT_FILENO || size == 0) {
+        return real(fd, data, size);
+    }
+    switch (choose()) {
+    case Fault::interrupt:
+        ++interrupted;
+        errno = EINTR;
+        return -1;
+    case Fault::shorten:
+        ++shortened;
+        return real(fd, data, shorter(size));
+    case Fault::none:
+        break;
+    }
+    return real(fd, data, size);
+}
