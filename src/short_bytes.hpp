@@ -120,6 +120,9 @@ inline std::size_t find(const unsigned char* bytes, std::size_t size, unsigned c
             return static_cast<std::size_t>(__builtin_ctzll(flags)) / 8;
         }
     }
+    if (size == 0) {
+        return 0;
+    }
     const void* found = std::memchr(bytes, byte, size);
     return found == nullptr
                ? size
