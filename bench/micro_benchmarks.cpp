@@ -13,7 +13,7 @@
 namespace {
 
 // Small enough to stay in the second-level cache, so the check itself is what is measured.
-constexpr std::size_t kTextSize = 64 * 1024;
+constexpr std::size_t kTextSize = std::size_t{64} * 1024;
 
 std::string ascii_text() {
     std::string text;
@@ -37,6 +37,7 @@ using Checker = bool (*)(const unsigned char*, std::size_t) noexcept;
 
 void check_text(benchmark::State& state, Checker checker, const std::string& text) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the loop's variable is never read.
     for (auto _ : state) {
         benchmark::DoNotOptimize(checker(bytes, text.size()));
     }
@@ -76,6 +77,7 @@ void ReaderShortLine(benchmark::State& state) {
     ::lseek(fd, 0, SEEK_SET);
     Input input(fd);
     LineBuffer line;
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the loop's variable is never read.
     for (auto _ : state) {
         if (input.read_line(line).status == ReadStatus::end_of_input) {
             ::lseek(fd, 0, SEEK_SET);
@@ -92,6 +94,7 @@ void WriterTurn(benchmark::State& state) {
     Output output(fd);
     const std::string_view number = "12345";
     const std::string_view line = "42\n";
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the loop's variable is never read.
     for (auto _ : state) {
         benchmark::DoNotOptimize(output.write("Guess the number!\n"));
         benchmark::DoNotOptimize(output.write(number, ": Please input you guess.\n"));

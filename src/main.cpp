@@ -15,7 +15,7 @@ namespace {
 // that a failure to write it is reported there.
 struct Opening {
     template <typename Text>
-    Opening(const Text& text, SourcePlace where = SourcePlace::current()) noexcept // NOLINT
+    Opening(const Text& text, SourcePlace where = SourcePlace::current()) noexcept
         : text(text), where(where) {}
 
     std::string_view text;
@@ -49,6 +49,7 @@ void play_turns() {
         print("You guessed: ", line.text(), "\n");
         line.end_turn();
         if (!turn.advance()) {
+            static_assert(TurnCounter::kLast == 2147483647, "the message names the limit");
             fail("Turn number would exceed 2147483647");
         }
     }

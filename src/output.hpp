@@ -1,5 +1,6 @@
 #pragma once
 
+#include "error.hpp"
 #include "lock.hpp"
 #include "short_bytes.hpp"
 
@@ -27,8 +28,8 @@ class Output {
     template <typename... Pieces>
     int write(const Pieces&... pieces) noexcept {
         const std::lock_guard guard(lock_);
-        int error = 0;
-        static_cast<void>((((error = put(std::string_view(pieces))) == 0) && ...));
+        int error = kNoError;
+        static_cast<void>((((error = put(std::string_view(pieces))) == kNoError) && ...));
         return error;
     }
 
@@ -38,7 +39,7 @@ class Output {
             return put_large(piece);
         }
         if (piece.empty()) {
-            return 0;
+            return kNoError;
         }
         char* const start = buffer_ + used_;
         short_bytes::copy(start, piece.data(), piece.size());
@@ -48,7 +49,7 @@ class Output {
         }
         if (!short_bytes::contains(reinterpret_cast<const unsigned char*>(start), piece.size(),
                                    '\n')) {
-            return 0;
+            return kNoError;
         }
         return pass_line_ends(start, piece.size());
     }

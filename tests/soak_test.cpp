@@ -19,7 +19,8 @@ TEST(Soak, AMillionTurnsInRandomPiecesMatchTheModel) {
     std::string expected;
     for (int turn = 1; turn <= kTurns; ++turn) {
         // Mostly short lines, one in a thousand up to 64 KiB; the last has no line end.
-        const std::size_t length = turn % 1000 == 500 ? random() % (64 * 1024) : random() % 120;
+        const std::size_t length =
+            turn % 1000 == 500 ? random() % (std::size_t{64} * 1024) : random() % 120;
         std::string line = random_line(random, length);
         if (turn < kTurns) {
             line += '\n';
