@@ -54,13 +54,9 @@ __attribute__((destructor)) void report() {
     }
 }
 
-} // namespace
-
-extern "C" ssize_t read(int fd, void* buffer, size_t size) {
-    static const auto real = reinterpret_cast<ReadCall>(dlsym(RTLD_NEXT, "read"));
-    if (fd != STDIN_FILENO || size == 0) {
-        return real(fd, buffer, size);
-    }
+// Makes one call of `real` on the program's standard stream, or fails it, or shortens it.
+template <typename Call, typename Buffer>
+ssize_t disturb(Call real, int fd, Buffer buffer, size_t size) {
     switch (choose()) {
     case Fault::interrupt:
         ++interrupted;
@@ -75,21 +71,20 @@ extern "C" ssize_t read(int fd, void* buffer, size_t size) {
     return real(fd, buffer, size);
 }
 
+} // namespace
+
+extern "C" ssize_t read(int fd, void* buffer, size_t size) {
+    static const auto real = reinterpret_cast<ReadCall>(dlsym(RTLD_NEXT, "read"));
+    if (fd != STDIN_FILENO || size == 0) {
+        return real(fd, buffer, size);
+    }
+    return disturb(real, fd, buffer, size);
+}
+
 extern "C" ssize_t write(int fd, const void* data, size_t size) {
     static const auto real = reinterpret_cast<WriteCall>(dlsym(RTLD_NEXT, "write"));
     if (fd != STDOUT_FILENO || size == 0) {
         return real(fd, data, size);
     }
-    switch (choose()) {
-    case Fault::interrupt:
-        ++interrupted;
-        errno = EINTR;
-        return -1;
-    case Fault::shorten:
-        ++shortened;
-        return real(fd, data, shorter(size));
-    case Fault::none:
-        break;
-    }
-    return real(fd, data, size);
+    return disturb(real, fd, data, size);
 }

@@ -1,5 +1,6 @@
 #include "child_process.hpp"
 #include "descriptors.hpp"
+#include "failure_report.hpp"
 #include "random_text.hpp"
 
 #include <cstdlib>
@@ -62,11 +63,7 @@ TEST(Faults, AFullNonBlockingOutputIsAFailureNotASpin) {
     set_nonblocking(out.write.get(), true);
     const std::vector<std::string> lines = mixed_lines(11, 20000);
     const Outcome outcome = run_program({.input = joined(lines), .stdout_fd = out.write.get()});
-    EXPECT_EQ(outcome.err.rfind("thread 'main' panicked at 'failed printing to stdout: "
-                                "Resource temporarily unavailable', src/main.cpp:",
-                                0),
-              0U)
-        << outcome.err;
+    expect_report(outcome.err, "failed printing to stdout: Resource temporarily unavailable");
     EXPECT_TRUE(outcome.exited_with(101)) << outcome.status;
     out.write.reset();
     const std::string passed = read_to_end(out.read.get());
@@ -86,11 +83,7 @@ TEST(Faults, AReaderLeavingMidRunEndsItWithAReportNotASignal) {
     }
     child.close_out();
     const Outcome outcome = child.finish();
-    EXPECT_EQ(outcome.err.rfind("thread 'main' panicked at 'failed printing to stdout: "
-                                "Broken pipe', src/main.cpp:",
-                                0),
-              0U)
-        << outcome.err;
+    expect_report(outcome.err, "failed printing to stdout: Broken pipe");
     EXPECT_TRUE(outcome.exited_with(101)) << outcome.status;
     EXPECT_EQ(transcript(lines).compare(0, seen.size(), seen), 0);
 }

@@ -1,0 +1,36 @@
+#include "failure_report.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+void expect_report(const std::string& err, const std::string& message) {
+    const std::string opening = "thread 'main' panicked at '";
+    ASSERT_EQ(err.compare(0, opening.size(), opening), 0) << err;
+    ASSERT_FALSE(err.empty());
+    ASSERT_EQ(err.back(), '\n') << err;
+    ASSERT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    const std::size_t closing = err.rfind("', ");
+    ASSERT_NE(closing, std::string::npos) << err;
+    EXPECT_EQ(err.substr(opening.size(), closing - opening.size()), message);
+
+    // file:line:column, the file relative to the project, pointing at the raising call.
+    std::istringstream place(err.substr(closing + 3));
+    std::string file;
+    std::size_t line = 0;
+    std::size_t column = 0;
+    char colon = 0;
+    ASSERT_TRUE(std::getline(place, file, ':') && place >> line >> colon >> column) << err;
+    ASSERT_EQ(file.compare(0, 4, "src/"), 0) << file;
+    std::ifstream source(std::string(VARNELO_SOURCE_DIR) + "/" + file);
+    std::string text;
+    for (std::size_t n = 0; n < line && std::getline(source, text); ++n) {
+    }
+    const std::size_t call = text.find_first_not_of(' ');
+    ASSERT_NE(call, std::string::npos) << file << ":" << line;
+    EXPECT_TRUE(text.compare(call, 5, "fail(") == 0 || text.compare(call, 6, "print(") == 0)
+        << text;
+    EXPECT_GT(column, call) << text;
+    EXPECT_LE(column, text.size()) << text;
+}
