@@ -6,7 +6,6 @@
 #include "utf8.hpp"
 
 #include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <unistd.h>
 
