@@ -41,6 +41,7 @@ void play_turns() {
         print(turn.text(), ": Please input you guess.\n");
         const ReadResult read = standard_input().read_line(line);
         if (read.status == ReadStatus::end_of_input) {
+            // Every step ends in a line end, so nothing waits in the output buffer here.
             return;
         }
         if (read.status == ReadStatus::failed) {
