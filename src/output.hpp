@@ -47,8 +47,9 @@ class Output {
         if (piece.back() == '\n') {
             return flush_through(used_);
         }
-        if (!short_bytes::contains(reinterpret_cast<const unsigned char*>(start), piece.size(),
-                                   '\n')) {
+        // Searching the piece rather than its copy lets the compiler settle fixed texts.
+        if (!short_bytes::contains(reinterpret_cast<const unsigned char*>(piece.data()),
+                                   piece.size(), '\n')) {
             return kNoError;
         }
         return pass_line_ends(start, piece.size());
