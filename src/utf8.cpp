@@ -1,6 +1,7 @@
 #include "utf8.hpp"
 
 #include <emmintrin.h>
+#include <sys/platform/x86.h>
 
 namespace {
 
@@ -21,7 +22,9 @@ constexpr std::size_t kShortInput = 64;
 
 } // namespace
 
-bool is_avx2_available() noexcept { return __builtin_cpu_supports("avx2") != 0; }
+// The C library has probed the processor already, before main; asking it costs no CPUID, which
+// a virtual machine may trap at a price, and needs no start-up code of the compiler's.
+bool is_avx2_available() noexcept { return CPU_FEATURE_ACTIVE(AVX2); }
 
 bool is_valid_utf8_chosen(const unsigned char* bytes, std::size_t size) noexcept {
     if (size < kShortInput) {
