@@ -1,7 +1,7 @@
 #include "utf8.hpp"
 
+#include <cpuid.h>
 #include <emmintrin.h>
-#include <sys/platform/x86.h>
 
 namespace {
 
@@ -22,9 +22,26 @@ constexpr std::size_t kShortInput = 64;
 
 } // namespace
 
-// The C library has probed the processor already, before main; asking it costs no CPUID, which
-// a virtual machine may trap at a price, and needs no start-up code of the compiler's.
-bool is_avx2_available() noexcept { return CPU_FEATURE_ACTIVE(AVX2); }
+// Asked once, on the first check that needs it, rather than by the compiler's probe at start-up:
+// CPUID can be slow where a virtual machine traps it. AVX2 is usable when the processor has it and
+// the operating system saves the vector registers (XCR0's SSE and AVX bits).
+bool is_avx2_available() noexcept {
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (ecx & bit_OSXSAVE) == 0) {
+        return false;
+    }
+    unsigned low = 0;
+    unsigned high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    constexpr unsigned kVectorState = 0x6;
+    if ((low & kVectorState) != kVectorState) {
+        return false;
+    }
+    return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & bit_AVX2) != 0;
+}
 
 bool is_valid_utf8_chosen(const unsigned char* bytes, std::size_t size) noexcept {
     if (size < kShortInput) {
