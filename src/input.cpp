@@ -6,6 +6,7 @@
 #include "utf8.hpp"
 
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <unistd.h>
 
@@ -37,15 +38,55 @@ ReadResult fail_read(LineBuffer& line, std::size_t start, int error) noexcept {
 
 } // namespace
 
-int Input::refill() noexcept {
-    const ssize_t count = read_retrying(fd_, buffer_, kReadAheadSize);
-    begin_ = 0;
-    end_ = 0;
-    if (count < 0) {
+int Input::read_some(unsigned char* into, std::size_t& count) noexcept {
+    const ssize_t got = read_retrying(fd_, into, kReadAheadSize);
+    if (got < 0) {
+        count = 0;
         return errno == EBADF ? kNoError : errno;
     }
-    end_ = static_cast<std::size_t>(count);
+    count = static_cast<std::size_t>(got);
     return kNoError;
+}
+
+Input::Step Input::take_buffered(LineBuffer& line) noexcept {
+    if (begin_ == end_) {
+        begin_ = 0;
+        const int error = read_some(buffer_, end_);
+        if (error != kNoError || end_ == 0) {
+            return {error, Taken::end_of_input};
+        }
+    }
+    const unsigned char* next = buffer_ + begin_;
+    const std::size_t available = end_ - begin_;
+    const std::size_t before_end = short_bytes::find(next, available, kLineEnd);
+    const bool has_end = before_end < available;
+    const std::size_t taken = has_end ? before_end + 1 : available;
+    if (!line.append(next, taken)) {
+        return {kOutOfMemory, Taken::part};
+    }
+    begin_ += taken;
+    return {kNoError, has_end ? Taken::line_end : Taken::part};
+}
+
+Input::Step Input::take_direct(LineBuffer& line) noexcept {
+    unsigned char* space = line.reserve(kReadAheadSize);
+    if (space == nullptr) {
+        return {kOutOfMemory, Taken::part};
+    }
+    std::size_t count = 0;
+    const int error = read_some(space, count);
+    if (error != kNoError || count == 0) {
+        return {error, Taken::end_of_input};
+    }
+    const std::size_t before_end = short_bytes::find(space, count, kLineEnd);
+    const bool has_end = before_end < count;
+    const std::size_t taken = has_end ? before_end + 1 : count;
+    line.commit(taken);
+    // What came in beyond the line end stays for the next turns, as it would after a refill.
+    begin_ = 0;
+    end_ = count - taken;
+    std::memcpy(buffer_, space + taken, end_);
+    return {kNoError, has_end ? Taken::line_end : Taken::part};
 }
 
 ReadResult Input::read_line(LineBuffer& line) {
@@ -53,25 +94,14 @@ ReadResult Input::read_line(LineBuffer& line) {
     const std::size_t start = line.size();
     std::size_t checked = start;
     for (;;) {
-        if (begin_ == end_) {
-            const int error = refill();
-            if (error != kNoError) {
-                return fail_read(line, start, error);
-            }
-            if (begin_ == end_) {
-                break;
-            }
+        // Once a line is longer than a refill, the next refill reads straight into the line
+        // instead: the same read, without copying every byte of a long line once more.
+        const bool is_long = begin_ == end_ && line.size() - start >= kReadAheadSize;
+        const Step step = is_long ? take_direct(line) : take_buffered(line);
+        if (step.error != kNoError) {
+            return fail_read(line, start, step.error);
         }
-        const unsigned char* next = buffer_ + begin_;
-        const std::size_t available = end_ - begin_;
-        const std::size_t before_end = short_bytes::find(next, available, kLineEnd);
-        const bool has_end = before_end < available;
-        const std::size_t taken = has_end ? before_end + 1 : available;
-        if (!line.append(next, taken)) {
-            return fail_read(line, start, kOutOfMemory);
-        }
-        begin_ += taken;
-        if (has_end) {
+        if (step.taken != Taken::part) {
             break;
         }
         // The line goes on in the next refill: check its whole characters while they are in

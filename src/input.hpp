@@ -27,8 +27,20 @@ class Input {
     ReadResult read_line(LineBuffer& line);
 
   private:
-    // Returns kNoError, with begin_ == end_ at end of input, or the read's errno value.
-    int refill() noexcept;
+    // How far one step of a read got.
+    enum class Taken { part, line_end, end_of_input };
+    struct Step {
+        int error;
+        Taken taken;
+    };
+
+    // One read of at most kReadAheadSize bytes into `into`: kNoError with the count (0 at end
+    // of input, or when the descriptor is not open), or the read's errno value.
+    int read_some(unsigned char* into, std::size_t& count) noexcept;
+    // Takes bytes up to the next line end from the read-ahead buffer, refilling it when empty.
+    Step take_buffered(LineBuffer& line) noexcept;
+    // Reads into the line itself, keeping what follows its end in the read-ahead buffer.
+    Step take_direct(LineBuffer& line) noexcept;
 
     int fd_;
     Lock lock_;

@@ -22,10 +22,19 @@ void LineBuffer::end_turn() noexcept {
 }
 
 bool LineBuffer::append_growing(const unsigned char* bytes, std::size_t size) noexcept {
-    if (size > SIZE_MAX - size_) {
+    if (!grow(size)) {
         return false;
     }
-    const std::size_t minimum = size_ + size;
+    std::memcpy(data_ + size_, bytes, size);
+    size_ += size;
+    return true;
+}
+
+bool LineBuffer::grow(std::size_t extra) noexcept {
+    if (extra > SIZE_MAX - size_) {
+        return false;
+    }
+    const std::size_t minimum = size_ + extra;
     std::size_t capacity = capacity_ < kFirstCapacity ? kFirstCapacity : capacity_;
     while (capacity < minimum) {
         capacity = capacity > SIZE_MAX / 2 ? minimum : capacity * 2;
@@ -37,7 +46,5 @@ bool LineBuffer::append_growing(const unsigned char* bytes, std::size_t size) no
     }
     data_ = static_cast<unsigned char*>(grown);
     capacity_ = capacity;
-    std::memcpy(data_ + size_, bytes, size);
-    size_ += size;
     return true;
 }
