@@ -31,6 +31,13 @@ std::size_t checkable_prefix(const unsigned char* bytes, std::size_t size) noexc
     return size >= kLongestCharacter ? size : 0;
 }
 
+// How many of the bytes belong to the current line: up to and including the first line end,
+// or all of them.
+std::size_t line_part(const unsigned char* bytes, std::size_t size) noexcept {
+    const std::size_t before_end = short_bytes::find(bytes, size, kLineEnd);
+    return before_end < size ? before_end + 1 : size;
+}
+
 ReadResult fail_read(LineBuffer& line, std::size_t start, int error) noexcept {
     line.truncate(start);
     return {ReadStatus::failed, error};
@@ -57,15 +64,12 @@ Input::Step Input::take_buffered(LineBuffer& line) noexcept {
         }
     }
     const unsigned char* next = buffer_ + begin_;
-    const std::size_t available = end_ - begin_;
-    const std::size_t before_end = short_bytes::find(next, available, kLineEnd);
-    const bool has_end = before_end < available;
-    const std::size_t taken = has_end ? before_end + 1 : available;
+    const std::size_t taken = line_part(next, end_ - begin_);
     if (!line.append(next, taken)) {
         return {kOutOfMemory, Taken::part};
     }
     begin_ += taken;
-    return {kNoError, has_end ? Taken::line_end : Taken::part};
+    return {kNoError, next[taken - 1] == kLineEnd ? Taken::line_end : Taken::part};
 }
 
 Input::Step Input::take_direct(LineBuffer& line) noexcept {
@@ -78,15 +82,13 @@ Input::Step Input::take_direct(LineBuffer& line) noexcept {
     if (error != kNoError || count == 0) {
         return {error, Taken::end_of_input};
     }
-    const std::size_t before_end = short_bytes::find(space, count, kLineEnd);
-    const bool has_end = before_end < count;
-    const std::size_t taken = has_end ? before_end + 1 : count;
+    const std::size_t taken = line_part(space, count);
     line.commit(taken);
     // What came in beyond the line end stays for the next turns, as it would after a refill.
     begin_ = 0;
     end_ = count - taken;
     std::memcpy(buffer_, space + taken, end_);
-    return {kNoError, has_end ? Taken::line_end : Taken::part};
+    return {kNoError, space[taken - 1] == kLineEnd ? Taken::line_end : Taken::part};
 }
 
 ReadResult Input::read_line(LineBuffer& line) {
