@@ -15,15 +15,13 @@ namespace {
 constexpr unsigned char kLineEnd = '\n';
 constexpr std::size_t kLongestCharacter = 4;
 
-bool is_continuation(unsigned char byte) noexcept { return (byte & 0xC0) == 0x80; }
-
 // Returns how many leading bytes can be checked without the bytes still to come: everything
 // before the last character start among the final four bytes. Checking text in pieces cut
 // before a non-continuation byte gives the same verdict as checking it whole.
 std::size_t checkable_prefix(const unsigned char* bytes, std::size_t size) noexcept {
     const std::size_t stop = size > kLongestCharacter ? size - kLongestCharacter : 0;
     for (std::size_t at = size; at > stop; --at) {
-        if (!is_continuation(bytes[at - 1])) {
+        if (!is_utf8_continuation(bytes[at - 1])) {
             return at - 1;
         }
     }

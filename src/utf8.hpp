@@ -7,6 +7,9 @@
 // Each checker answers whether the bytes are well-formed UTF-8 as the Unicode standard defines
 // it: no overlong forms, no surrogates, nothing above U+10FFFF, no truncated sequence at the end.
 
+// Whether the byte continues a multi-byte character (10xxxxxx) rather than starting one.
+constexpr bool is_utf8_continuation(unsigned char byte) noexcept { return (byte & 0xC0) == 0x80; }
+
 // The fastest checker this processor supports, chosen on first use.
 bool is_valid_utf8_chosen(const unsigned char* bytes, std::size_t size) noexcept;
 

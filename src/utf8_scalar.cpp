@@ -1,16 +1,5 @@
 #include "utf8.hpp"
 
-namespace {
-
-constexpr unsigned char kContinuationMask = 0xC0;
-constexpr unsigned char kContinuationTag = 0x80;
-
-bool is_continuation(unsigned char byte) noexcept {
-    return (byte & kContinuationMask) == kContinuationTag;
-}
-
-} // namespace
-
 bool is_valid_utf8_scalar(const unsigned char* bytes, std::size_t size) noexcept {
     std::size_t at = 0;
     while (at < size) {
@@ -44,7 +33,7 @@ bool is_valid_utf8_scalar(const unsigned char* bytes, std::size_t size) noexcept
             return false;
         }
         for (std::size_t next = 2; next < length; ++next) {
-            if (!is_continuation(bytes[at + next])) {
+            if (!is_utf8_continuation(bytes[at + next])) {
                 return false;
             }
         }
