@@ -4,11 +4,17 @@
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#if __has_include(<sys/single_threaded.h>)
+#include <sys/single_threaded.h>
+#endif
 
-// A mutual-exclusion lock that costs one atomic instruction to take and one to release when no
-// other thread holds it, which in this one-threaded program is always. A thread that finds it
-// held sleeps in the kernel instead of spinning: the three-state futex lock of Drepper's
-// "Futexes Are Tricky". The futex calls are made directly, so the lock needs no runtime library.
+// A mutual-exclusion lock that costs no atomic read-modify-write while the process has one
+// thread, as the C library's own stream locks do: every turn takes a lock for each read and each
+// write, and uncontended atomic instructions were a tenth of a short turn's time. Once a second
+// thread exists it excludes for real, as the three-state futex lock of Drepper's "Futexes Are
+// Tricky": one compare-and-swap to take it, one exchange to release it, and a thread that finds
+// it held sleeps in the kernel instead of spinning. A lock taken while the process had one
+// thread is released the real way once it has more, so a waiter that came in between is woken.
 class Lock {
   public:
     constexpr Lock() noexcept = default;
@@ -16,6 +22,12 @@ class Lock {
     Lock& operator=(const Lock&) = delete;
 
     void lock() noexcept {
+        if (is_single_threaded()) {
+            // Nobody else can look at the word; the thread start that ends this state
+            // publishes it to the new thread.
+            state_.store(kHeld, std::memory_order_relaxed);
+            return;
+        }
         int state = kFree;
         if (!state_.compare_exchange_strong(state, kHeld, std::memory_order_acquire)) {
             wait_for(state);
@@ -23,6 +35,10 @@ class Lock {
     }
 
     void unlock() noexcept {
+        if (is_single_threaded()) {
+            state_.store(kFree, std::memory_order_relaxed);
+            return;
+        }
         if (state_.exchange(kFree, std::memory_order_release) == kContended) {
             futex(FUTEX_WAKE_PRIVATE, 1);
         }
@@ -35,6 +51,16 @@ class Lock {
 
     static_assert(std::atomic<int>::is_always_lock_free && sizeof(std::atomic<int>) == sizeof(int),
                   "the kernel waits on the atomic's own word");
+
+    // True only while the process certainly has a single thread. The C library clears it before
+    // it starts a second thread, from the only thread there is, so reading it needs no atomic.
+    static bool is_single_threaded() noexcept {
+#if __has_include(<sys/single_threaded.h>)
+        return __libc_single_threaded != 0;
+#else
+        return false;
+#endif
+    }
 
     void wait_for(int state) noexcept {
         if (state != kContended) {
