@@ -10,6 +10,8 @@ const char* describe_error(int code) noexcept {
         return "out of memory";
     case kWriteZero:
         return "write accepted no bytes";
+    case kNotOpen:
+        return "descriptor is not open";
     default:
         // The program never calls setlocale, so this is the C locale's English text.
         return std::strerror(code);

@@ -12,8 +12,9 @@ struct ReadResult {
     int error; // why the read failed; kNoError otherwise
 };
 
-// A descriptor read through a read-ahead buffer: bytes beyond the current line stay there for
-// the reads that follow.
+// A descriptor read through a read-ahead buffer. A read of the descriptor is made only when the
+// buffer is empty, and asks for at most kReadAheadSize bytes; bytes beyond the current line
+// stay in the buffer for the lines that follow.
 class Input {
   public:
     static constexpr std::size_t kReadAheadSize = 8192;
@@ -22,8 +23,10 @@ class Input {
 
     // Appends the next line, its line end included, to `line` and checks that it is UTF-8.
     // A last line without a line end is delivered as it is. End of input is reported only
-    // when nothing was taken; a closed descriptor counts as end of input. On failure the
-    // line is left as it was before the call.
+    // when nothing was taken; a descriptor that is not open counts as end of input.
+    // The check runs on each refill as it arrives, so an invalid byte fails the read at once,
+    // before the line end has arrived; the rest of that line is left unread.
+    // On failure the line is left as it was before the call.
     ReadResult read_line(LineBuffer& line);
 
   private:
@@ -34,13 +37,10 @@ class Input {
         Taken taken;
     };
 
-    // One read of at most kReadAheadSize bytes into `into`: kNoError with the count (0 at end
-    // of input, or when the descriptor is not open), or the read's errno value.
-    int read_some(unsigned char* into, std::size_t& count) noexcept;
     // Takes bytes up to the next line end from the read-ahead buffer, refilling it when empty.
-    Step take_buffered(LineBuffer& line) noexcept;
-    // Reads into the line itself, keeping what follows its end in the read-ahead buffer.
-    Step take_direct(LineBuffer& line) noexcept;
+    Step take(LineBuffer& line) noexcept;
+    // Refills the empty read-ahead buffer: kNoError, or the error of the read that failed.
+    int refill() noexcept;
 
     int fd_;
     Lock lock_;

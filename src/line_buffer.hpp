@@ -26,15 +26,6 @@ class LineBuffer {
         size_ += size;
         return true;
     }
-    // Makes room for `extra` more bytes and returns where they go, or nullptr when memory runs
-    // out; commit() then adds the ones that were written.
-    unsigned char* reserve(std::size_t extra) noexcept {
-        if (extra > capacity_ - size_ && !grow(extra)) {
-            return nullptr;
-        }
-        return data_ + size_;
-    }
-    void commit(std::size_t count) noexcept { size_ += count; }
     void truncate(std::size_t size) noexcept { size_ = size; }
     // Empties the text for the next turn and releases storage above kKeptCapacity.
     void end_turn() noexcept;

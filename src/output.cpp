@@ -3,7 +3,6 @@
 #include "error.hpp"
 #include "system_io.hpp"
 
-#include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
@@ -45,7 +44,7 @@ int Output::flush_through(std::size_t end) noexcept {
 int Output::pass(const char* data, std::size_t size) const noexcept {
     const int error = write_fully(fd_, data, size);
     // A descriptor that is not open has nowhere to put the text; that is no failure.
-    return error == EBADF ? kNoError : error;
+    return error == kNotOpen ? kNoError : error;
 }
 
 Output& standard_output() noexcept {

@@ -1,9 +1,16 @@
+// Which checker serves is_valid_utf8: the fastest one that this processor runs.
 #include "utf8.hpp"
 
+#if defined(__x86_64__)
 #include <cpuid.h>
-#include <emmintrin.h>
+#endif
+
+#if defined(__x86_64__)
 
 namespace {
+
+// Below this size the vector set-up costs more than it saves.
+constexpr std::size_t kShortInput = 64;
 
 using Checker = bool (*)(const unsigned char*, std::size_t) noexcept;
 
@@ -16,9 +23,6 @@ bool choose_and_check(const unsigned char* bytes, std::size_t size) noexcept {
     chosen_checker = is_avx2_available() ? is_valid_utf8_avx2 : is_valid_utf8_sse2;
     return chosen_checker(bytes, size);
 }
-
-// Below this size the vector set-up costs more than it saves.
-constexpr std::size_t kShortInput = 64;
 
 } // namespace
 
@@ -50,16 +54,11 @@ bool is_valid_utf8_chosen(const unsigned char* bytes, std::size_t size) noexcept
     return chosen_checker(bytes, size);
 }
 
-bool is_valid_utf8_sse2(const unsigned char* bytes, std::size_t size) noexcept {
-    constexpr std::size_t kVector = 16;
-    std::size_t at = 0;
-    while (size - at >= kVector) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-        if (_mm_movemask_epi8(chunk) != 0) {
-            break;
-        }
-        at += kVector;
-    }
-    // An all-ASCII prefix ends on a character boundary, so the rest stands on its own.
-    return is_valid_utf8_scalar(bytes + at, size - at);
+#else
+
+// No vector checker is built for this processor; the reference serves.
+bool is_valid_utf8_chosen(const unsigned char* bytes, std::size_t size) noexcept {
+    return is_valid_utf8_scalar(bytes, size);
 }
+
+#endif

@@ -45,18 +45,44 @@ TEST(WriteFully, RepeatsAWriteThatASignalInterrupted) {
     EXPECT_EQ(read_available(pipe.read.get()), "after\n");
 }
 
-TEST(WriteFully, ReportsTheErrorOfAReadOnlyDescriptor) {
-    const Fd read_only(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    EXPECT_EQ(write_fully(read_only.get(), "x", 1), EBADF);
+TEST(ReadRetrying, ReportsEndOfInput) {
+    char byte = 0;
+    std::size_t count = 1;
+    const Fd empty = make_file("");
+    EXPECT_EQ(read_retrying(empty.get(), &byte, 1, count), kNoError);
+    EXPECT_EQ(count, 0U);
 }
 
-TEST(ReadRetrying, ReportsEndOfInputAndErrors) {
-    char byte = 0;
-    const Fd empty = make_file("");
-    EXPECT_EQ(read_retrying(empty.get(), &byte, 1), 0);
-    const Fd write_only(::open("/dev/null", O_WRONLY | O_CLOEXEC));
-    EXPECT_EQ(read_retrying(write_only.get(), &byte, 1), -1);
-    EXPECT_EQ(errno, EBADF);
+// EBADF covers a descriptor that is not open and one open in the wrong mode; only the first
+// is reported as not open.
+struct BadDescriptor {
+    const char* name;
+    int flags; // for open("/dev/null"), or -1 for a descriptor that was closed
+    int read_error;
+    int write_error;
+};
+
+const BadDescriptor kBadDescriptors[] = {
+    {"closed", -1, kNotOpen, kNotOpen},
+    {"write-only", O_WRONLY, EBADF, kNoError},
+    {"read-only", O_RDONLY, kNoError, EBADF},
+    {"path-only", O_PATH, EBADF, EBADF},
+};
+
+TEST(SystemIo, TellsADescriptorThatIsNotOpenFromOneOfTheWrongMode) {
+    for (const BadDescriptor& bad : kBadDescriptors) {
+        Fd fd(bad.flags < 0 ? ::open("/dev/null", O_RDONLY | O_CLOEXEC)
+                            : ::open("/dev/null", bad.flags | O_CLOEXEC));
+        ASSERT_GE(fd.get(), 0) << bad.name;
+        const int number = fd.get();
+        if (bad.flags < 0) {
+            fd.reset();
+        }
+        char byte = 0;
+        std::size_t count = 1;
+        EXPECT_EQ(read_retrying(number, &byte, 1, count), bad.read_error) << bad.name;
+        EXPECT_EQ(write_fully(number, "x", 1), bad.write_error) << bad.name;
+    }
 }
 
 } // namespace
