@@ -13,9 +13,13 @@ class TurnCounter {
   public:
     static constexpr std::int32_t kLast = std::numeric_limits<std::int32_t>::max();
 
-    constexpr explicit TurnCounter(std::int32_t first = 1) noexcept : value_(first) {
+    // Made only at compile time, so that a start below 1 cannot be written: it does not compile.
+    consteval explicit TurnCounter(std::int32_t first = 1) noexcept : value_(first) {
+        if (first < 1) {
+            start_below_one();
+        }
         // Digits are written from the right; `first_` is where the text starts.
-        std::uint32_t rest = first > 0 ? static_cast<std::uint32_t>(first) : 0;
+        auto rest = static_cast<std::uint32_t>(first);
         do {
             digits_[--first_] = static_cast<char>('0' + rest % 10);
             rest /= 10;
@@ -56,6 +60,9 @@ class TurnCounter {
     }
 
   private:
+    // Never defined and not constexpr: calling it stops the compile-time construction.
+    static void start_below_one();
+
     std::int32_t value_;
     std::array<char, std::numeric_limits<std::int32_t>::digits10 + 1> digits_ = {};
     std::size_t first_ = digits_.size();

@@ -1,5 +1,7 @@
 #include "child_process.hpp"
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -29,26 +31,43 @@ namespace {
     if (launch.in_child) {
         launch.in_child();
     }
-    std::vector<char*> argv;
-    std::string program = VARNELO_BINARY;
-    argv.push_back(program.data());
-    std::vector<std::string> arguments = launch.arguments;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    exec_program(launch.arguments);
 }
 
-// Reads both streams to their ends, whichever the program writes first.
-void collect(int out, int err, Outcome& outcome) {
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point patience_ends() {
+    return Clock::now() + std::chrono::milliseconds(kPatienceMilliseconds);
+}
+
+int milliseconds_until(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// Reads both streams to their ends, whichever the program writes first. A program still
+// writing or silent when patience ends is killed, which ends both streams.
+void collect(pid_t child, int out, int err, Outcome& outcome) {
     std::vector<pollfd> open = {{err, POLLIN, 0}};
     if (out >= 0) {
         open.push_back({out, POLLIN, 0});
     }
+    const Clock::time_point deadline = patience_ends();
+    bool killed = false;
     while (!open.empty()) {
-        ::poll(open.data(), open.size(), -1);
+        const int ready =
+            ::poll(open.data(), open.size(), killed ? -1 : milliseconds_until(deadline));
+        if (ready == 0 || (!killed && Clock::now() >= deadline)) {
+            ADD_FAILURE() << "the program did not finish within " << kPatienceMilliseconds / 1000
+                          << " s; it was killed. Output so far: " << outcome.out.size()
+                          << " bytes, ending "
+                          << ::testing::PrintToString(outcome.out.substr(
+                                 outcome.out.size() > 80 ? outcome.out.size() - 80 : 0));
+            ::kill(child, SIGKILL);
+            killed = true;
+            continue;
+        }
         for (std::size_t i = 0; i < open.size(); ++i) {
             if (open[i].revents == 0) {
                 continue;
@@ -66,6 +85,41 @@ void collect(int out, int err, Outcome& outcome) {
 }
 
 } // namespace
+
+void exec_program(const std::vector<std::string>& arguments) {
+    std::vector<std::string> words;
+#ifdef VARNELO_EMULATOR
+    words.emplace_back(VARNELO_EMULATOR);
+#endif
+    words.emplace_back(VARNELO_BINARY);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+}
+
+int wait_patiently(pid_t child) {
+    const Clock::time_point deadline = patience_ends();
+    int status = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child || (done < 0 && errno != EINTR)) {
+            return status;
+        }
+        if (Clock::now() >= deadline) {
+            ADD_FAILURE() << "the program did not end within " << kPatienceMilliseconds / 1000
+                          << " s; it was killed";
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return status;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
 
 Child::Child(const Launch& launch) {
     // The feeder writes into a pipe that may close under it.
@@ -102,13 +156,29 @@ Child::~Child() {
     }
 }
 
+std::string Child::read_until(std::string_view wanted) {
+    std::string seen;
+    while (!seen.ends_with(wanted)) {
+        char chunk[4096];
+        const ssize_t count =
+            read_patiently(out_.get(), chunk, sizeof chunk, ::testing::PrintToString(wanted));
+        if (count <= 0) {
+            ADD_FAILURE() << "output ended before " << ::testing::PrintToString(wanted)
+                          << "; it was " << ::testing::PrintToString(seen);
+            break;
+        }
+        seen.append(chunk, static_cast<std::size_t>(count));
+    }
+    return seen;
+}
+
 Outcome Child::finish() {
     Outcome outcome;
-    collect(out_.get(), err_.get(), outcome);
+    collect(pid_, out_.get(), err_.get(), outcome);
     out_.reset();
     err_.reset();
     feeder_.join();
-    ::waitpid(pid_, &outcome.status, 0);
+    outcome.status = wait_patiently(pid_);
     finished_ = true;
     return outcome;
 }

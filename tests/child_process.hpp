@@ -38,7 +38,11 @@ class Child {
 
     [[nodiscard]] int out() const { return out_.get(); }
     void close_out() { out_.reset(); }
-    // Reads what is left of both streams and waits for the end.
+    // Reads standard output until `wanted` ends what has been read, and returns all of it. A
+    // program that stops writing before fails the test when patience ends.
+    std::string read_until(std::string_view wanted);
+    // Reads what is left of both streams and waits for the end. A program that has not ended
+    // within kPatienceMilliseconds fails the test and is killed.
     Outcome finish();
 
   private:
@@ -48,6 +52,14 @@ class Child {
     std::thread feeder_;
     bool finished_ = false;
 };
+
+// Replaces the calling process, a child of the test, with the program under test and its
+// arguments; under an emulator, the emulator runs it.
+[[noreturn]] void exec_program(const std::vector<std::string>& arguments = {});
+
+// Waits for the child to end and returns its status as waitpid reports it. A child that has not
+// ended within kPatienceMilliseconds fails the test and is killed.
+int wait_patiently(pid_t child);
 
 // Runs the built program to its end and collects what it wrote.
 Outcome run_program(const Launch& launch);

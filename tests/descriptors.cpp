@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -37,14 +38,29 @@ Fd make_file(std::string_view content) {
     return file;
 }
 
+ssize_t read_patiently(int fd, void* buffer, std::size_t size, std::string_view waiting_for) {
+    pollfd ready = {fd, POLLIN, 0};
+    int polled = 0;
+    do {
+        polled = ::poll(&ready, 1, kPatienceMilliseconds);
+    } while (polled < 0 && errno == EINTR);
+    if (polled != 1) {
+        ADD_FAILURE() << "nothing to read after " << kPatienceMilliseconds / 1000
+                      << " s while waiting for " << waiting_for;
+        return -1;
+    }
+    ssize_t count = 0;
+    do {
+        count = ::read(fd, buffer, size);
+    } while (count < 0 && errno == EINTR);
+    return count;
+}
+
 std::string read_to_end(int fd) {
     std::string all;
     char chunk[65536];
     for (;;) {
-        const ssize_t count = ::read(fd, chunk, sizeof chunk);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t count = read_patiently(fd, chunk, sizeof chunk, "the end of input");
         if (count <= 0) {
             return all;
         }

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <utility>
 
 // An owned descriptor, closed when it goes out of scope.
@@ -36,6 +37,14 @@ Pipe make_pipe();
 Fd make_file(std::string_view content);
 // A file in memory, empty and open for writing.
 Fd make_empty_file();
+// How long a test waits for a descriptor or a process before it fails: far longer than any test
+// takes, even under the sanitizers or an emulator, so only a program that hangs runs into it.
+inline constexpr int kPatienceMilliseconds = 60000;
+
+// Reads once from `fd`, waiting at most kPatienceMilliseconds for it to become readable. When
+// it does not, the test fails with a message that names `waiting_for`, and -1 is returned.
+ssize_t read_patiently(int fd, void* buffer, std::size_t size, std::string_view waiting_for);
+// Reads to the end of input, each read waiting as read_patiently does.
 std::string read_to_end(int fd);
 // Reads what is available now from a non-blocking descriptor.
 std::string read_available(int fd);

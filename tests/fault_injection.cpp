@@ -1,10 +1,13 @@
 // Preloaded into the program under test: makes read and write on its standard input and output
 // fail with EINTR, or move fewer bytes than asked (down to one), at random from a fixed seed.
 // Counts of what it did go to the file named by FAULT_REPORT when the process exits.
+// With FAULT_MODE=write-zero it does nothing of that: every write on standard output returns 0,
+// as a descriptor that accepts nothing would.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -83,8 +86,15 @@ extern "C" ssize_t read(int fd, void* buffer, size_t size) {
 
 extern "C" ssize_t write(int fd, const void* data, size_t size) {
     static const auto real = reinterpret_cast<WriteCall>(dlsym(RTLD_NEXT, "write"));
+    static const bool accepts_nothing = [] {
+        const char* mode = std::getenv("FAULT_MODE");
+        return mode != nullptr && std::strcmp(mode, "write-zero") == 0;
+    }();
     if (fd != STDOUT_FILENO || size == 0) {
         return real(fd, data, size);
+    }
+    if (accepts_nothing) {
+        return 0;
     }
     return disturb(real, fd, data, size);
 }

@@ -77,7 +77,7 @@ TEST(Faults, AReaderLeavingMidRunEndsItWithAReportNotASignal) {
     std::string seen;
     char chunk[4096];
     while (seen.size() < 200000) {
-        const ssize_t count = ::read(child.out(), chunk, sizeof chunk);
+        const ssize_t count = read_patiently(child.out(), chunk, sizeof chunk, "200000 bytes");
         ASSERT_GT(count, 0);
         seen.append(chunk, static_cast<std::size_t>(count));
     }
@@ -86,6 +86,18 @@ TEST(Faults, AReaderLeavingMidRunEndsItWithAReportNotASignal) {
     expect_report(outcome.err, "failed printing to stdout: Broken pipe");
     EXPECT_TRUE(outcome.exited_with(101)) << outcome.status;
     EXPECT_EQ(transcript(lines).compare(0, seen.size(), seen), 0);
+}
+
+TEST(Faults, AWriteThatAcceptsNothingIsAFailureNotARetry) {
+    const Outcome outcome =
+        run_program({.input = "1\n", .in_child = [] {
+                         ::setenv("LD_PRELOAD", FAULT_LIBRARY, 1);
+                         ::setenv("FAULT_MODE", "write-zero", 1);
+                         ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+                     }});
+    EXPECT_EQ(outcome.out, "");
+    expect_report(outcome.err, "failed printing to stdout: write accepted no bytes");
+    EXPECT_TRUE(outcome.exited_with(101)) << outcome.status;
 }
 
 } // namespace

@@ -112,6 +112,35 @@ TEST(Input, RejectsAnInvalidByteAnywhereInALongLine) {
               std::vector<Delivery>({{ReadStatus::failed, kInvalidUtf8, ""}}));
 }
 
+TEST(Input, ReadsOnlyWhenItsBufferIsEmptyAndNeverMoreThanItHolds) {
+    // Reads from a file return all they ask for, so the file's offset shows every read made:
+    // after each line it must be where full refills made only when needed would leave it.
+    const std::size_t lengths[] = {3, 8188, 1, 8192, 20000, 8191, 2, 16384, 7, 40000, 5};
+    std::string content;
+    for (const std::size_t length : lengths) {
+        content += std::string(length - 1, 'x') + "\n";
+    }
+    content += "tail";
+    const Fd file = make_file(content);
+    Input input(file.get());
+    LineBuffer line;
+    std::size_t consumed = 0;
+    constexpr std::size_t kRefill = Input::kReadAheadSize;
+    for (;;) {
+        const ReadResult result = input.read_line(line);
+        consumed += line.size();
+        const std::size_t refilled = (consumed + kRefill - 1) / kRefill * kRefill;
+        const auto offset = static_cast<std::size_t>(::lseek(file.get(), 0, SEEK_CUR));
+        ASSERT_EQ(offset, std::min(refilled, content.size())) << "after " << consumed << " bytes";
+        if (result.status != ReadStatus::line) {
+            EXPECT_EQ(result.status, ReadStatus::end_of_input);
+            break;
+        }
+        line.end_turn();
+    }
+    EXPECT_EQ(consumed, content.size());
+}
+
 TEST(Input, TakesAClosedDescriptorAsEndOfInput) {
     Fd closed = make_file("");
     const int fd = closed.get();
@@ -124,6 +153,13 @@ TEST(Input, FailsWithTheSystemErrorOnADirectory) {
     ASSERT_GE(directory.get(), 0);
     EXPECT_EQ(read_all_lines(directory.get()),
               std::vector<Delivery>({{ReadStatus::failed, EISDIR, ""}}));
+}
+
+TEST(Input, FailsOnADescriptorOpenOnlyForWriting) {
+    const Fd write_only(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    ASSERT_GE(write_only.get(), 0);
+    EXPECT_EQ(read_all_lines(write_only.get()),
+              std::vector<Delivery>({{ReadStatus::failed, EBADF, ""}}));
 }
 
 int alarm_pipe = -1;

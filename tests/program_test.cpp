@@ -63,28 +63,38 @@ TEST(Program, IgnoresItsArguments) {
 TEST(Program, PromptsBeforeAnythingIsRead) {
     // Standard input stays open and empty: the prompt must already be out.
     Pipe in = make_pipe();
-    Pipe out = make_pipe();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(in.read.get(), STDIN_FILENO);
-        ::dup2(out.write.get(), STDOUT_FILENO);
-        ::execl(VARNELO_BINARY, VARNELO_BINARY, nullptr);
-        ::_exit(127);
-    }
-    out.write.reset();
-    std::string seen;
-    while (seen.size() < kFirstPrompt.size()) {
-        char chunk[256];
-        const ssize_t count = ::read(out.read.get(), chunk, sizeof chunk);
-        ASSERT_GT(count, 0);
-        seen.append(chunk, static_cast<std::size_t>(count));
-    }
-    EXPECT_EQ(seen, kFirstPrompt);
+    Child child({.stdin_fd = in.read.get()});
+    in.read.reset();
+    EXPECT_EQ(child.read_until(kFirstPrompt), kFirstPrompt);
     in.write.reset();
-    EXPECT_EQ(read_to_end(out.read.get()), "");
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const Outcome outcome = child.finish();
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_TRUE(outcome.exited_with(0)) << outcome.status;
+}
+
+TEST(Program, PlaysLinesAlreadyReadWithoutWaitingForMore) {
+    // One write brings three lines; the writer then stays silent but keeps the pipe open, so a
+    // read made while lines are still buffered would wait for ever.
+    Pipe in = make_pipe();
+    Child child({.stdin_fd = in.read.get()});
+    in.read.reset();
+    write_all(in.write.get(), "1\n2\n3\n");
+    const std::string played = transcript({"1\n", "2\n", "3\n"});
+    EXPECT_EQ(child.read_until(played), played);
+    in.write.reset();
+    const Outcome outcome = child.finish();
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_TRUE(outcome.exited_with(0)) << outcome.status;
+}
+
+TEST(Program, FailsAtOnceOnAnEmptyNonBlockingInput) {
+    Pipe in = make_pipe();
+    set_nonblocking(in.read.get(), true);
+    // The write end stays open: a reader that retried would spin until patience ends.
+    const Outcome outcome = run_program({.stdin_fd = in.read.get()});
+    EXPECT_EQ(outcome.out, kFirstPrompt);
+    expect_report(outcome.err, "Failed to read line: Resource temporarily unavailable");
+    EXPECT_TRUE(outcome.exited_with(101)) << outcome.status;
 }
 
 TEST(Program, RejectsALineThatIsNotUtf8WithoutEchoingIt) {
@@ -106,6 +116,43 @@ TEST(Program, TakesAClosedStandardInputAsEndOfInput) {
     EXPECT_EQ(outcome.err, "");
     EXPECT_TRUE(outcome.exited_with(0)) << outcome.status;
 }
+
+// Open, but not for the direction the program uses it: an error, unlike a closed descriptor.
+struct WrongMode {
+    const char* name;
+    bool is_input; // the descriptor given as standard input, else as standard output
+    int flags;     // for open("/dev/null")
+    std::string out;
+    std::string report;
+};
+
+void PrintTo(const WrongMode& c, std::ostream* out) { *out << c.name; }
+
+class WrongModes : public ::testing::TestWithParam<WrongMode> {};
+
+TEST_P(WrongModes, AreFailuresNotAnEndOrADroppedText) {
+    const WrongMode& c = GetParam();
+    const Fd fd(::open("/dev/null", c.flags | O_CLOEXEC));
+    ASSERT_GE(fd.get(), 0);
+    Launch launch = {.input = "1\n"};
+    (c.is_input ? launch.stdin_fd : launch.stdout_fd) = fd.get();
+    const Outcome outcome = run_program(launch);
+    EXPECT_EQ(outcome.out, c.out);
+    expect_report(outcome.err, c.report);
+    EXPECT_TRUE(outcome.exited_with(101)) << outcome.status;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, WrongModes,
+    ::testing::Values(WrongMode{"input_write_only", true, O_WRONLY, kFirstPrompt,
+                                "Failed to read line: Bad file descriptor"},
+                      WrongMode{"input_path_only", true, O_PATH, kFirstPrompt,
+                                "Failed to read line: Bad file descriptor"},
+                      WrongMode{"output_read_only", false, O_RDONLY, "",
+                                "failed printing to stdout: Bad file descriptor"},
+                      WrongMode{"output_path_only", false, O_PATH, "",
+                                "failed printing to stdout: Bad file descriptor"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Program, FailsOnADirectoryAsStandardInput) {
     const Fd directory(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -133,6 +180,9 @@ TEST(Program, FailsWithAReportNotASignalWhenItsReaderHasGone) {
 TEST(Program, FailsWithAReportWhenMemoryRunsOut) {
 #ifdef VARNELO_SANITIZED
     GTEST_SKIP() << "the sanitizers' shadow memory needs the address space";
+#endif
+#ifdef VARNELO_EMULATOR
+    GTEST_SKIP() << "the emulator reserves the guest's address space itself";
 #endif
     // An endless line of NUL bytes grows until the address space limit stops it.
     const Fd zeros(::open("/dev/zero", O_RDONLY | O_CLOEXEC));

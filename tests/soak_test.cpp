@@ -50,7 +50,8 @@ TEST(Soak, AMillionTurnsInRandomPiecesMatchTheModel) {
     output.reserve(expected.size());
     std::vector<char> chunk(16384);
     for (std::size_t reads = 1;; ++reads) {
-        const ssize_t count = ::read(child.out(), chunk.data(), 1 + random() % chunk.size());
+        const ssize_t count = read_patiently(child.out(), chunk.data(), 1 + random() % chunk.size(),
+                                             "the rest of the output");
         if (count <= 0) {
             break;
         }

@@ -1,6 +1,7 @@
+#include "child_process.hpp"
+
 #include <csignal>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pty.h>
 #include <string>
 #include <sys/wait.h>
@@ -23,8 +24,7 @@ class OnTerminal : public ::testing::Test {
             modes.c_cc[VINTR] = 0x03;
             modes.c_cc[VEOF] = 0x04;
             ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
-            ::execl(VARNELO_BINARY, VARNELO_BINARY, nullptr);
-            ::_exit(127);
+            exec_program();
         }
     }
 
@@ -36,13 +36,11 @@ class OnTerminal : public ::testing::Test {
         ::close(terminal_);
     }
 
-    // Reads what the terminal shows until `wanted` has appeared, or ten seconds have passed.
+    // Reads what the terminal shows until `wanted` has appeared.
     void read_until(const std::string& wanted) {
         while (screen_.find(wanted) == std::string::npos) {
-            pollfd ready = {terminal_, POLLIN, 0};
-            ASSERT_EQ(::poll(&ready, 1, 10000), 1) << "waited for " << wanted << " in " << screen_;
             char chunk[1024];
-            const ssize_t count = ::read(terminal_, chunk, sizeof chunk);
+            const ssize_t count = read_patiently(terminal_, chunk, sizeof chunk, wanted);
             ASSERT_GT(count, 0) << "waited for " << wanted << " in " << screen_;
             screen_.append(chunk, static_cast<std::size_t>(count));
         }
@@ -53,10 +51,8 @@ class OnTerminal : public ::testing::Test {
     }
 
     int wait_for_end() {
-        int status = 0;
-        ::waitpid(child_, &status, 0);
         reaped_ = true;
-        return status;
+        return wait_patiently(child_);
     }
 
     int terminal_ = -1;

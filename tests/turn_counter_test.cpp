@@ -14,8 +14,10 @@ TEST(TurnCounter, WritesPlainDecimalFromAnyStart) {
 
 TEST(TurnCounter, KeepsItsTextInStepWithItsValue) {
     // Every carry, including the ones that lengthen the text.
-    for (const std::int32_t start : {1, 8, 98, 998, 99999, 1999999999, TurnCounter::kLast - 3}) {
-        TurnCounter counter(start);
+    for (TurnCounter counter :
+         {TurnCounter(1), TurnCounter(8), TurnCounter(98), TurnCounter(998), TurnCounter(99999),
+          TurnCounter(1999999999), TurnCounter(TurnCounter::kLast - 3)}) {
+        const std::int32_t start = counter.value();
         for (int step = 0; step < 3; ++step) {
             ASSERT_TRUE(counter.advance());
             ASSERT_EQ(counter.text(), std::to_string(counter.value())) << start;

@@ -1,4 +1,5 @@
 #include "utf8.hpp"
+#include "utf8_stream.hpp"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -13,11 +14,14 @@ struct NamedChecker {
 };
 
 std::vector<NamedChecker> all_checkers() {
-    std::vector<NamedChecker> checkers = {
-        {"scalar", is_valid_utf8_scalar}, {"sse2", is_valid_utf8_sse2}, {"chosen", is_valid_utf8}};
+    std::vector<NamedChecker> checkers = {{"scalar", is_valid_utf8_scalar},
+                                          {"chosen", is_valid_utf8}};
+#if defined(__x86_64__)
+    checkers.push_back({"sse2", is_valid_utf8_sse2});
     if (is_avx2_available()) {
         checkers.push_back({"avx2", is_valid_utf8_avx2});
     }
+#endif
     return checkers;
 }
 
@@ -103,6 +107,72 @@ TEST(Utf8, TableHoldsForEveryCheckerAtEveryOffset) {
     }
 }
 
+TEST(Utf8, EveryLeadWithEveryClassOfSecondByteAgreesWithTheReference) {
+    // One second byte from each range that some lead treats apart, and each range's edges.
+    const unsigned char seconds[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F,
+                                     0xA0, 0xBF, 0xC0, 0xC2, 0xE0, 0xF0, 0xFF};
+    // Inside and across the 16-, 32- and 64-byte blocks of the vector checkers.
+    const std::size_t offsets[] = {0,  1,  13, 14, 15, 16, 29, 30, 31,
+                                   32, 33, 61, 62, 63, 64, 65, 127};
+    const std::vector<NamedChecker> checkers = all_checkers();
+    for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
+        // As many bytes as the lead announces, the rest of them continuations.
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        for (const unsigned char second : seconds) {
+            std::string sequence(length, '\x80');
+            sequence[0] = static_cast<char>(lead);
+            sequence[1] = static_cast<char>(second);
+            for (const std::size_t at : offsets) {
+                for (const std::size_t after : {0, 70}) {
+                    const std::string input =
+                        std::string(at, 'a') + sequence + std::string(after, 'b');
+                    const bool expected = check(checkers[0], input);
+                    for (const NamedChecker& checker : checkers) {
+                        ASSERT_EQ(check(checker, input), expected)
+                            << checker.name << std::hex << " lead " << lead << " second "
+                            << unsigned{second} << std::dec << " at " << at << " after " << after;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Checks the text in pieces cut at `cuts`, as the reader hands it over.
+bool check_in_pieces(std::string_view text, const std::vector<std::size_t>& cuts) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    Utf8Stream stream;
+    std::size_t from = 0;
+    for (const std::size_t cut : cuts) {
+        if (!stream.add(bytes + from, cut - from)) {
+            return false;
+        }
+        from = cut;
+    }
+    return stream.finish(bytes + from, text.size() - from);
+}
+
+TEST(Utf8Stream, GivesTheVerdictOfTheWholeTextWhereverItIsCut) {
+    // Long enough before and after each case for the vector checkers to take part.
+    for (const Case& c : kCases) {
+        const std::string text = std::string(70, 'a') + std::string(c.bytes) + "bc";
+        for (std::size_t first = 60; first <= text.size(); ++first) {
+            for (std::size_t second = first; second <= text.size(); ++second) {
+                ASSERT_EQ(check_in_pieces(text, {first, second}), c.valid)
+                    << ::testing::PrintToString(std::string(c.bytes)) << " cut at " << first
+                    << " and " << second;
+            }
+        }
+        // One byte at a time: every piece but the first is a single byte.
+        std::vector<std::size_t> every_byte;
+        for (std::size_t cut = 1; cut < text.size(); ++cut) {
+            every_byte.push_back(cut);
+        }
+        ASSERT_EQ(check_in_pieces(text, every_byte), c.valid)
+            << ::testing::PrintToString(std::string(c.bytes)) << " byte by byte";
+    }
+}
+
 // Random text of every width, damaged now and then in the ways that matter: a byte changed,
 // a byte lost, a character cut short at the end.
 std::string random_text(std::mt19937& random, std::size_t characters) {
@@ -128,7 +198,7 @@ std::string random_text(std::mt19937& random, std::size_t characters) {
     return text;
 }
 
-TEST(Utf8, VectorCheckersAgreeWithReferenceOnRandomAndDamagedText) {
+TEST(Utf8, CheckersAndPiecesAgreeWithReferenceOnRandomAndDamagedText) {
     std::mt19937 random(20261220);
     const std::vector<NamedChecker> checkers = all_checkers();
     for (int round = 0; round < 20000; ++round) {
@@ -156,6 +226,11 @@ TEST(Utf8, VectorCheckersAgreeWithReferenceOnRandomAndDamagedText) {
         for (const NamedChecker& checker : checkers) {
             ASSERT_EQ(check(checker, text), expected) << checker.name << " on round " << round;
         }
+        std::vector<std::size_t> cuts;
+        for (std::size_t cut = random() % 8; cut < text.size(); cut += 1 + random() % 70) {
+            cuts.push_back(cut);
+        }
+        ASSERT_EQ(check_in_pieces(text, cuts), expected) << "in pieces on round " << round;
     }
 }
 
