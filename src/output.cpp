@@ -27,17 +27,13 @@ int Output::pass_line_ends(const char* start, std::size_t size) noexcept {
                          1);
 }
 
-int Output::flush_through(std::size_t end) noexcept {
+int Output::flush_part(std::size_t end) noexcept {
     if (end == 0) {
         return kNoError;
     }
     const int error = pass(buffer_, end);
-    if (end == used_) {
-        used_ = 0;
-    } else {
-        used_ -= end;
-        std::memmove(buffer_, buffer_ + end, used_);
-    }
+    used_ -= end;
+    std::memmove(buffer_, buffer_ + end, used_);
     return error;
 }
 

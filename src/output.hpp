@@ -59,7 +59,14 @@ class Output {
     // Passes the buffer up to the last line end among the `size` bytes just put at `start`.
     int pass_line_ends(const char* start, std::size_t size) noexcept;
     // Passes the first `end` bytes of the buffer and keeps the rest.
-    int flush_through(std::size_t end) noexcept;
+    [[gnu::always_inline]] int flush_through(std::size_t end) noexcept {
+        if (end == used_) [[likely]] {
+            used_ = 0;
+            return pass(buffer_, end);
+        }
+        return flush_part(end);
+    }
+    int flush_part(std::size_t end) noexcept;
     int pass(const char* data, std::size_t size) const noexcept;
 
     int fd_;

@@ -11,7 +11,7 @@ namespace {
 // EBADF comes both from a descriptor that is not open and from an open one of the wrong mode
 // (standard output opened read-only, say); only the first may be taken lightly. Asked only
 // after a failure, so the common path pays nothing for it.
-int classify(int fd, int error) noexcept {
+[[gnu::cold, gnu::noinline]] int classify(int fd, int error) noexcept {
     if (error == EBADF && ::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
         return kNotOpen;
     }
