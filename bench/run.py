@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Builds varnelo and the C peer, then measures both side by side in one run.
+"""Builds varnelo, the C peer and the C floor, then measures them side by side in one run.
 
 Prints, for each case, the median with min and max of wall time, CPU time and peak resident
-memory; user-space instructions per turn from callgrind; the time from exec to the first prompt;
-and the microbenchmarks. Usage: python3 bench/run.py [--quick]
+memory; varnelo's short turns against the floor, run in alternation; user-space instructions per
+turn from callgrind; the time from exec to the first prompt; and the microbenchmarks.
+Usage: python3 bench/run.py [--quick]
 """
 import json
 import os
@@ -22,12 +23,12 @@ RUNS = 3 if QUICK else 5
 
 
 def build():
-    subprocess.run(["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                    "-DVARNELO_TESTS=OFF", "-DVARNELO_BENCHMARKS=ON"], check=True,
+    subprocess.run(["cmake", "--preset", "bench"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", "--preset", "bench"], cwd=ROOT, check=True,
                    stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", BUILD], check=True, stdout=subprocess.DEVNULL)
     return {"varnelo": os.path.join(BUILD, "varnelo"),
-            "C peer": os.path.join(BUILD, "bench", "c_peer")}
+            "C peer": os.path.join(BUILD, "bench", "c_peer"),
+            "C floor": os.path.join(BUILD, "bench", "c_floor")}
 
 
 LAUNCHER = os.path.join(BUILD, "bench", "launch")
@@ -94,12 +95,32 @@ def whole_process(programs, inputs):
     print("| --- | --- | --- | --- | --- | --- |")
     for title, key, to_pipe in cases:
         for name, program in programs.items():
+            if name == "C floor":
+                continue
             results = [run_once(LAUNCHER, program, inputs[key], to_pipe) for _ in range(RUNS)]
             walls, cpus, rss = zip(*results)
             beyond = "" if "line" not in key else spread(
                 [r / 1024 - LINE_BYTES / (1 << 20) for r in rss], digits=1)
             print(f"| {title} | {name} | {spread(walls)} | {spread(cpus)} | "
                   f"{spread([r / 1024 for r in rss], digits=1)} | {beyond} |")
+    print()
+
+
+def against_floor(programs, inputs):
+    """Short turns of varnelo and the floor, run in alternation so that both see the same machine."""
+    pairs = 5 if QUICK else 21
+    walls = {"varnelo": [], "C floor": []}
+    for _ in range(pairs):
+        for name in walls:
+            walls[name].append(run_once(LAUNCHER, programs[name], inputs["turns"], False)[0])
+    ratios = [v / f for v, f in zip(walls["varnelo"], walls["C floor"])]
+    print(f"## Short turns against the floor (1,000,000 turns of 42, file to /dev/null, "
+          f"{pairs} alternating pairs)\n")
+    print("| program | wall s |")
+    print("| --- | --- |")
+    for name, values in walls.items():
+        print(f"| {name} | {spread(values)} |")
+    print(f"| varnelo / floor, pair by pair | {spread(ratios)} |")
     print()
 
 
@@ -138,7 +159,8 @@ def start_up(programs):
     print("| program | exec to first prompt |")
     print("| --- | --- |")
     for name, program in programs.items():
-        print(f"| {name} | {spread(first_prompt(program, runs), digits=0)} |")
+        if name != "C floor":
+            print(f"| {name} | {spread(first_prompt(program, runs), digits=0)} |")
     print()
 
 
@@ -169,6 +191,7 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         inputs = make_inputs(folder)
         whole_process(programs, inputs)
+        against_floor(programs, inputs)
         per_turn(programs, inputs)
     start_up(programs)
     microbenchmarks()

@@ -166,8 +166,12 @@ int alarm_pipe = -1;
 volatile std::sig_atomic_t alarms = 0;
 
 void on_alarm(int) {
+    const int saved = errno; // the interrupted code must find errno as it left it
     alarms = alarms + 1;
-    static_cast<void>(::write(alarm_pipe, "7\n", 2));
+    if (::write(alarm_pipe, "7\n", 2) != 2) {
+        alarms = -1;
+    }
+    errno = saved;
 }
 
 TEST(Input, RepeatsAReadThatASignalInterrupted) {

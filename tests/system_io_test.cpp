@@ -2,6 +2,7 @@
 #include "error.hpp"
 #include "system_io.hpp"
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,10 +15,12 @@ int drained_pipe = -1;
 volatile std::sig_atomic_t drains = 0;
 
 void drain(int) {
+    const int saved = errno; // the interrupted code must find errno as it left it
     drains = drains + 1;
     char sink[4096];
     while (::read(drained_pipe, sink, sizeof sink) > 0) {
     }
+    errno = saved;
 }
 
 TEST(WriteFully, RepeatsAWriteThatASignalInterrupted) {

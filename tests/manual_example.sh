@@ -1,0 +1,28 @@
+#!/bin/sh
+# Runs the manual page's pipe example with the built program and checks that the output the
+# page shows is the output the program gives.
+# Usage: manual_example.sh GROFF PAGE PROGRAM_FOLDER [CROSS_COMPILING]
+set -eu
+groff=$1
+page=$2
+folder=$3
+case ${4:-} in
+TRUE | ON | 1)
+    echo "skipped: the example runs the program by name, which a cross build cannot do here"
+    exit 77
+    ;;
+esac
+
+# The example is the last block of the page: a "$ " command and the lines after it, up to the
+# page's footer.
+rendered=$("$groff" -man -Tascii -P-cbou "$page" 2>/dev/null)
+example=$(printf '%s\n' "$rendered" | sed -n '/^ *\$ printf/,$p' | sed '$d')
+command=$(printf '%s\n' "$example" | head -n 1 | sed 's/^ *\$ //')
+shown=$(printf '%s\n' "$example" | tail -n +2 | sed 's/^              //')
+[ -n "$command" ] || { echo "no pipe example found in $page"; exit 1; }
+
+actual=$(PATH="$folder:$PATH" sh -c "$command")
+if [ "$actual" != "$shown" ]; then
+    printf 'the page shows:\n%s\n\nbut "%s" gives:\n%s\n' "$shown" "$command" "$actual"
+    exit 1
+fi
