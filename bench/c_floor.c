@@ -36,7 +36,8 @@ int main(void) {
     for (long turn = 1;; ++turn) {
         char prompt[64];
         put(banner, sizeof banner - 1);
-        put(prompt, (size_t)snprintf(prompt, sizeof prompt, "%ld: Please input you guess.\n", turn));
+        put(prompt,
+            (size_t)snprintf(prompt, sizeof prompt, "%ld: Please input you guess.\n", turn));
         size_t used = sizeof guessed - 1;
         for (;;) {
             if (begin == end) {
