@@ -94,6 +94,7 @@ void exec_program(const std::vector<std::string>& arguments) {
     words.emplace_back(VARNELO_BINARY);
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) {
         argv.push_back(word.data());
     }

@@ -27,6 +27,7 @@ template <typename Work>
 void run_threads(int count, Work work) {
     std::atomic<int> finished = 0;
     std::vector<std::thread> threads;
+    threads.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         threads.emplace_back([&, i] {
             work(i);
