@@ -9,7 +9,6 @@
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -52,15 +51,20 @@ void register_checkers() {
     };
     static const std::string ascii = ascii_text();
     static const std::string mixed = mixed_text();
-    std::vector<Named> checkers = {{"scalar", is_valid_utf8_scalar}};
+    const Named checkers[] = {
+        {"scalar", is_valid_utf8_scalar},
 #if defined(__x86_64__)
-    checkers.push_back({"sse2", is_valid_utf8_sse2});
-    if (is_avx2_available()) {
-        checkers.push_back({"avx2", is_valid_utf8_avx2});
-    }
+        {"sse2", is_valid_utf8_sse2},
+        {"avx2", is_valid_utf8_avx2},
 #endif
-    checkers.push_back({"chosen", is_valid_utf8});
+        {"chosen", is_valid_utf8}
+    };
     for (const Named& named : checkers) {
+#if defined(__x86_64__)
+        if (named.checker == is_valid_utf8_avx2 && !is_avx2_available()) {
+            continue;
+        }
+#endif
         benchmark::RegisterBenchmark((std::string("Utf8Ascii/") + named.name).c_str(), check_text,
                                      named.checker, ascii);
         benchmark::RegisterBenchmark((std::string("Utf8Mixed/") + named.name).c_str(), check_text,
