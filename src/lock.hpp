@@ -8,13 +8,15 @@
 #include <sys/single_threaded.h>
 #endif
 
-// A mutual-exclusion lock that costs no atomic read-modify-write while the process has one
-// thread, as the C library's own stream locks do: every turn takes a lock for each read and each
-// write, and uncontended atomic instructions were a tenth of a short turn's time. Once a second
-// thread exists it excludes for real, as the three-state futex lock of Drepper's "Futexes Are
-// Tricky": one compare-and-swap to take it, one exchange to release it, and a thread that finds
-// it held sleeps in the kernel instead of spinning. A lock taken while the process had one
-// thread is released the real way once it has more, so a waiter that came in between is woken.
+// A mutual-exclusion lock of the program's own, for cost: every turn takes one for each read and
+// each write, so it must cost next to nothing while the process has one thread. Then, as with
+// the C library's own stream locks, taking and releasing it are plain stores, with no atomic
+// read-modify-write (BENCHMARKS.md has the figure). Once a second thread exists it excludes for
+// real, as the three-state futex lock of Drepper's "Futexes Are Tricky": one compare-and-swap to
+// take it, one exchange to release it, and a thread that finds it held sleeps in the kernel
+// instead of spinning. A lock taken while the process had one thread is released the real way
+// once it has more, so a waiter that came in between is woken. The futex calls are made
+// directly, so the program needs no threads library.
 class Lock {
   public:
     constexpr Lock() noexcept = default;
