@@ -56,6 +56,21 @@ TEST_F(OutputToPipe, PassesTheBufferFirstWhenAPieceDoesNotFit) {
     EXPECT_EQ(passed(), "y\n");
 }
 
+TEST_F(OutputToPipe, TakesPiecesOfTheBufferSizeWhateverItHolds) {
+    // One byte short of the buffer, exactly the buffer, and one byte over; with the buffer
+    // empty and holding a little.
+    for (const std::size_t size :
+         {Output::kBufferSize - 1, Output::kBufferSize, Output::kBufferSize + 1}) {
+        for (const std::string held : {"", "held"}) {
+            const std::string piece(size, 'p');
+            ASSERT_EQ(output_.write(held), kNoError);
+            ASSERT_EQ(output_.write(piece), kNoError);
+            ASSERT_EQ(output_.write("\n"), kNoError);
+            EXPECT_EQ(passed(), held + piece + "\n") << size << " after " << held.size();
+        }
+    }
+}
+
 TEST(Output, ReportsAFullDevice) {
     const Fd full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
     ASSERT_GE(full.get(), 0);
