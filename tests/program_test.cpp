@@ -60,32 +60,38 @@ TEST(Program, IgnoresItsArguments) {
     EXPECT_TRUE(outcome.exited_with(0));
 }
 
-TEST(Program, PromptsBeforeAnythingIsRead) {
-    // Standard input stays open and empty: the prompt must already be out.
+// Standard input stays open while the test looks at the output, so the program cannot lean on
+// end of input: what it shows must already be out, and a read made while lines are still
+// buffered would wait for ever.
+struct HeldOpen {
+    const char* name;
+    std::string written; // in one write, before the writer falls silent
+    std::string shown;   // what must be out before the writer closes
+};
+
+void PrintTo(const HeldOpen& c, std::ostream* out) { *out << c.name; }
+
+class HeldOpenInput : public ::testing::TestWithParam<HeldOpen> {};
+
+TEST_P(HeldOpenInput, ShowsEverythingItCanBeforeWaitingForMore) {
+    const HeldOpen& c = GetParam();
     Pipe in = make_pipe();
     Child child({.stdin_fd = in.read.get()});
     in.read.reset();
-    EXPECT_EQ(child.read_until(kFirstPrompt), kFirstPrompt);
+    write_all(in.write.get(), c.written);
+    EXPECT_EQ(child.read_until(c.shown), c.shown);
     in.write.reset();
     const Outcome outcome = child.finish();
     EXPECT_EQ(outcome.out, "");
     EXPECT_TRUE(outcome.exited_with(0)) << outcome.status;
 }
 
-TEST(Program, PlaysLinesAlreadyReadWithoutWaitingForMore) {
-    // One write brings three lines; the writer then stays silent but keeps the pipe open, so a
-    // read made while lines are still buffered would wait for ever.
-    Pipe in = make_pipe();
-    Child child({.stdin_fd = in.read.get()});
-    in.read.reset();
-    write_all(in.write.get(), "1\n2\n3\n");
-    const std::string played = transcript({"1\n", "2\n", "3\n"});
-    EXPECT_EQ(child.read_until(played), played);
-    in.write.reset();
-    const Outcome outcome = child.finish();
-    EXPECT_EQ(outcome.out, "");
-    EXPECT_TRUE(outcome.exited_with(0)) << outcome.status;
-}
+INSTANTIATE_TEST_SUITE_P(
+    Program, HeldOpenInput,
+    ::testing::Values(HeldOpen{"prompts_before_anything_is_read", "", kFirstPrompt},
+                      HeldOpen{"plays_buffered_lines_without_reading_again", "1\n2\n3\n",
+                               transcript({"1\n", "2\n", "3\n"})}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Program, FailsAtOnceOnAnEmptyNonBlockingInput) {
     Pipe in = make_pipe();
