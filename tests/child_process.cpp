@@ -159,17 +159,7 @@ Child::~Child() {
 
 std::string Child::read_until(std::string_view wanted) {
     std::string seen;
-    while (!seen.ends_with(wanted)) {
-        char chunk[4096];
-        const ssize_t count =
-            read_patiently(out_.get(), chunk, sizeof chunk, ::testing::PrintToString(wanted));
-        if (count <= 0) {
-            ADD_FAILURE() << "output ended before " << ::testing::PrintToString(wanted)
-                          << "; it was " << ::testing::PrintToString(seen);
-            break;
-        }
-        seen.append(chunk, static_cast<std::size_t>(count));
-    }
+    ::read_until(out_.get(), wanted, seen);
     return seen;
 }
 

@@ -38,8 +38,8 @@ class Child {
 
     [[nodiscard]] int out() const { return out_.get(); }
     void close_out() { out_.reset(); }
-    // Reads standard output until `wanted` ends what has been read, and returns all of it. A
-    // program that stops writing before fails the test when patience ends.
+    // Reads standard output until `wanted` has appeared, and returns all that was read. A
+    // program that stops writing before fails the test.
     std::string read_until(std::string_view wanted);
     // Reads what is left of both streams and waits for the end. A program that has not ended
     // within kPatienceMilliseconds fails the test and is killed.

@@ -56,6 +56,20 @@ ssize_t read_patiently(int fd, void* buffer, std::size_t size, std::string_view 
     return count;
 }
 
+void read_until(int fd, std::string_view wanted, std::string& seen) {
+    const std::string waiting_for = ::testing::PrintToString(std::string(wanted));
+    while (seen.find(wanted) == std::string::npos) {
+        char chunk[4096];
+        const ssize_t count = read_patiently(fd, chunk, sizeof chunk, waiting_for);
+        if (count <= 0) {
+            ADD_FAILURE() << "input ended before " << waiting_for << "; it was "
+                          << ::testing::PrintToString(seen);
+            return;
+        }
+        seen.append(chunk, static_cast<std::size_t>(count));
+    }
+}
+
 std::string read_to_end(int fd) {
     std::string all;
     char chunk[65536];

@@ -44,6 +44,9 @@ inline constexpr int kPatienceMilliseconds = 60000;
 // Reads once from `fd`, waiting at most kPatienceMilliseconds for it to become readable. When
 // it does not, the test fails with a message that names `waiting_for`, and -1 is returned.
 ssize_t read_patiently(int fd, void* buffer, std::size_t size, std::string_view waiting_for);
+// Reads from `fd` onto `seen` until it holds `wanted`, each read waiting as read_patiently does.
+// When the input ends or patience runs out first, the test fails, showing what was seen.
+void read_until(int fd, std::string_view wanted, std::string& seen);
 // Reads to the end of input, each read waiting as read_patiently does.
 std::string read_to_end(int fd);
 // Reads what is available now from a non-blocking descriptor.

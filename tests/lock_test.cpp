@@ -20,9 +20,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs `work(i)` on `count` threads and joins them. A thread still running when patience ends
-// is taken to be stuck on the lock: the test fails and the process ends, since stuck threads
-// cannot be joined.
+// Waits until `is_done()`. When patience ends first, a thread is taken to be stuck on the lock:
+// the test fails with `stuck()` and the process ends, since a stuck thread cannot be joined.
+template <typename Done, typename Stuck>
+void wait_until_done(Done is_done, Stuck stuck) {
+    const auto deadline = std::chrono::steady_clock::now() + 1ms * kPatienceMilliseconds;
+    while (!is_done()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ADD_FAILURE() << stuck();
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+// Runs `work(i)` on `count` threads and joins them.
 template <typename Work>
 void run_threads(int count, Work work) {
     std::atomic<int> finished = 0;
@@ -34,16 +47,11 @@ void run_threads(int count, Work work) {
             ++finished;
         });
     }
-    const auto deadline = std::chrono::steady_clock::now() + 1ms * kPatienceMilliseconds;
-    while (finished < count) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ADD_FAILURE() << finished << " of " << count << " threads finished within "
-                          << kPatienceMilliseconds / 1000 << " s: the rest wait on the lock";
-            std::fflush(stdout);
-            std::_Exit(1);
-        }
-        std::this_thread::sleep_for(1ms);
-    }
+    wait_until_done([&] { return finished == count; },
+                    [&] {
+                        return std::to_string(finished) + " of " + std::to_string(count) +
+                               " threads finished in time: the rest wait on the lock";
+                    });
     for (std::thread& thread : threads) {
         thread.join();
     }
@@ -157,15 +165,8 @@ TEST(Lock, StillExcludesAThreadStartedWhileItWasHeld) {
     std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(entered) << "a second thread took a held lock";
     lock.unlock(); // the real way now, waking the other thread
-    const auto deadline = std::chrono::steady_clock::now() + 1ms * kPatienceMilliseconds;
-    while (!entered && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(1ms);
-    }
-    if (!entered) {
-        ADD_FAILURE() << "the waiting thread was never woken";
-        std::fflush(stdout);
-        std::_Exit(1);
-    }
+    wait_until_done([&] { return entered.load(); },
+                    [] { return "the waiting thread was never woken"; });
     other.join();
 }
 

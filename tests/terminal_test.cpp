@@ -37,14 +37,7 @@ class OnTerminal : public ::testing::Test {
     }
 
     // Reads what the terminal shows until `wanted` has appeared.
-    void read_until(const std::string& wanted) {
-        while (screen_.find(wanted) == std::string::npos) {
-            char chunk[1024];
-            const ssize_t count = read_patiently(terminal_, chunk, sizeof chunk, wanted);
-            ASSERT_GT(count, 0) << "waited for " << wanted << " in " << screen_;
-            screen_.append(chunk, static_cast<std::size_t>(count));
-        }
-    }
+    void read_until(const std::string& wanted) { ::read_until(terminal_, wanted, screen_); }
 
     void type(const std::string& keys) const {
         ASSERT_EQ(::write(terminal_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
