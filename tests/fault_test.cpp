@@ -31,6 +31,13 @@ std::string joined(const std::vector<std::string>& lines) {
     return all;
 }
 
+// Run in the child before exec: the program starts with the fault library loaded.
+void preload_fault_library() {
+    ::setenv("LD_PRELOAD", FAULT_LIBRARY, 1);
+    // The sanitizer runtime need not come first.
+    ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+}
+
 TEST(Faults, InterruptedAndShortCallsChangeNoByteOfTheOutput) {
     const std::vector<std::string> lines = mixed_lines(7, 5000);
     const std::string input = joined(lines);
@@ -39,14 +46,11 @@ TEST(Faults, InterruptedAndShortCallsChangeNoByteOfTheOutput) {
 
     for (const char* seed : {"1", "2", "3"}) {
         const std::string report = ::testing::TempDir() + "faults-" + seed;
-        const Outcome disturbed =
-            run_program({.input = input, .in_child = [&] {
-                             ::setenv("LD_PRELOAD", FAULT_LIBRARY, 1);
-                             ::setenv("FAULT_SEED", seed, 1);
-                             ::setenv("FAULT_REPORT", report.c_str(), 1);
-                             // The sanitizer runtime need not come first.
-                             ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
-                         }});
+        const Outcome disturbed = run_program({.input = input, .in_child = [&] {
+                                                   preload_fault_library();
+                                                   ::setenv("FAULT_SEED", seed, 1);
+                                                   ::setenv("FAULT_REPORT", report.c_str(), 1);
+                                               }});
         EXPECT_TRUE(disturbed.out == calm.out) << "seed " << seed;
         EXPECT_EQ(disturbed.err, "");
         EXPECT_TRUE(disturbed.exited_with(0)) << disturbed.status;
@@ -89,12 +93,10 @@ TEST(Faults, AReaderLeavingMidRunEndsItWithAReportNotASignal) {
 }
 
 TEST(Faults, AWriteThatAcceptsNothingIsAFailureNotARetry) {
-    const Outcome outcome =
-        run_program({.input = "1\n", .in_child = [] {
-                         ::setenv("LD_PRELOAD", FAULT_LIBRARY, 1);
-                         ::setenv("FAULT_MODE", "write-zero", 1);
-                         ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
-                     }});
+    const Outcome outcome = run_program({.input = "1\n", .in_child = [] {
+                                             preload_fault_library();
+                                             ::setenv("FAULT_MODE", "write-zero", 1);
+                                         }});
     EXPECT_EQ(outcome.out, "");
     expect_report(outcome.err, "failed printing to stdout: write accepted no bytes");
     EXPECT_TRUE(outcome.exited_with(101)) << outcome.status;
