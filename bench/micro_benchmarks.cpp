@@ -33,9 +33,7 @@ std::string mixed_text() {
     return text;
 }
 
-using Checker = bool (*)(const unsigned char*, std::size_t) noexcept;
-
-void check_text(benchmark::State& state, Checker checker, const std::string& text) {
+void check_text(benchmark::State& state, Utf8Check checker, const std::string& text) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the loop's variable is never read.
     for (auto _ : state) {
@@ -45,31 +43,18 @@ void check_text(benchmark::State& state, Checker checker, const std::string& tex
 }
 
 void register_checkers() {
-    struct Named {
-        const char* name;
-        Checker checker;
-    };
     static const std::string ascii = ascii_text();
     static const std::string mixed = mixed_text();
-    const Named checkers[] = {
-        {"scalar", is_valid_utf8_scalar},
-#if defined(__x86_64__)
-        {"sse2", is_valid_utf8_sse2},
-        {"avx2", is_valid_utf8_avx2},
-#endif
-        {"chosen", is_valid_utf8}
+    const auto add = [](const std::string& name, Utf8Check checker) {
+        benchmark::RegisterBenchmark(("Utf8Ascii/" + name).c_str(), check_text, checker, ascii);
+        benchmark::RegisterBenchmark(("Utf8Mixed/" + name).c_str(), check_text, checker, mixed);
     };
-    for (const Named& named : checkers) {
-#if defined(__x86_64__)
-        if (named.checker == is_valid_utf8_avx2 && !is_avx2_available()) {
-            continue;
+    for (const Utf8Checker& checker : utf8_checkers()) {
+        if (checker.is_available()) {
+            add(checker.name, checker.check);
         }
-#endif
-        benchmark::RegisterBenchmark((std::string("Utf8Ascii/") + named.name).c_str(), check_text,
-                                     named.checker, ascii);
-        benchmark::RegisterBenchmark((std::string("Utf8Mixed/") + named.name).c_str(), check_text,
-                                     named.checker, mixed);
     }
+    add("chosen", is_valid_utf8);
 }
 
 // Reads "42" lines from a file in memory, starting over at its end.

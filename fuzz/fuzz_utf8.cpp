@@ -48,14 +48,13 @@ bool is_well_formed(const unsigned char* bytes, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const bool expected = is_well_formed(data, size);
-    if (is_valid_utf8_scalar(data, size) != expected || is_valid_utf8(data, size) != expected) {
+    if (is_valid_utf8(data, size) != expected) {
         std::abort();
     }
-#if defined(__x86_64__)
-    if (is_valid_utf8_sse2(data, size) != expected ||
-        (is_avx2_available() && is_valid_utf8_avx2(data, size) != expected)) {
-        std::abort();
+    for (const Utf8Checker& checker : utf8_checkers()) {
+        if (checker.is_available() && checker.check(data, size) != expected) {
+            std::abort();
+        }
     }
-#endif
     return 0;
 }

@@ -6,41 +6,36 @@
 #include <cstring>
 #include <unistd.h>
 
-int Output::put_large(std::string_view piece) noexcept {
-    // What the buffer holds goes first, so that the text keeps its order.
-    const int error = flush_through(used_);
+// The buffer and the piece up to its last line end go out in one call, so that a line is never
+// split between two writes that another writer sharing the descriptor could come between.
+int Output::put_overflowing(std::string_view piece) noexcept {
+    const void* last_end = ::memrchr(piece.data(), '\n', piece.size());
+    std::size_t through =
+        last_end == nullptr
+            ? 0
+            : static_cast<std::size_t>(static_cast<const char*>(last_end) - piece.data()) + 1;
+    if (piece.size() - through > kBufferSize) {
+        through = piece.size(); // the rest cannot wait in the buffer either
+    }
+    const int error =
+        unless_not_open(write_both_fully(fd_, {buffer_, used_}, piece.substr(0, through)));
+    used_ = 0;
     if (error != kNoError) {
         return error;
     }
-    if (piece.size() > kBufferSize) {
-        return pass(piece.data(), piece.size());
-    }
-    return put(piece);
+    const std::string_view rest = piece.substr(through);
+    std::memcpy(buffer_, rest.data(), rest.size());
+    used_ = rest.size();
+    return kNoError;
 }
 
-int Output::pass_line_ends(const char* start, std::size_t size) noexcept {
-    const void* last_end = ::memrchr(start, '\n', size);
-    if (last_end == nullptr) {
-        return kNoError;
-    }
-    return flush_through(static_cast<std::size_t>(static_cast<const char*>(last_end) - buffer_) +
-                         1);
-}
-
-int Output::flush_part(std::size_t end) noexcept {
-    if (end == 0) {
-        return kNoError;
-    }
-    const int error = pass(buffer_, end);
+int Output::send_through_last_line_end(const char* start, std::size_t size) noexcept {
+    const auto* last_end = static_cast<const char*>(::memrchr(start, '\n', size));
+    const auto end = static_cast<std::size_t>(last_end - buffer_) + 1;
+    const int error = unless_not_open(write_fully(fd_, buffer_, end));
     used_ -= end;
     std::memmove(buffer_, buffer_ + end, used_);
     return error;
-}
-
-int Output::pass(const char* data, std::size_t size) const noexcept {
-    const int error = write_fully(fd_, data, size);
-    // A descriptor that is not open has nowhere to put the text; that is no failure.
-    return error == kNotOpen ? kNoError : error;
 }
 
 Output& standard_output() noexcept {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -49,4 +50,35 @@ int write_fully(int fd, const void* data, std::size_t size) noexcept {
         }
     }
     return kNoError;
+}
+
+int write_both_fully(int fd, std::string_view first, std::string_view second) noexcept {
+    iovec parts[2] = {{const_cast<char*>(first.data()), first.size()},
+                      {const_cast<char*>(second.data()), second.size()}};
+    iovec* next = parts;
+    int count = 2;
+    std::size_t written = 0;
+    for (;;) {
+        // Step over what went out, empty parts included, then into the middle of a part.
+        while (count > 0 && written >= next->iov_len) {
+            written -= next->iov_len;
+            ++next;
+            --count;
+        }
+        if (count == 0) {
+            return kNoError;
+        }
+        next->iov_base = static_cast<char*>(next->iov_base) + written;
+        next->iov_len -= written;
+        const ssize_t result = ::writev(fd, next, count);
+        if (result > 0) [[likely]] {
+            written = static_cast<std::size_t>(result);
+        } else if (result == 0) {
+            return kWriteZero;
+        } else if (errno != EINTR) {
+            return classify(fd, errno);
+        } else {
+            written = 0;
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 // The system calls that move a turn's bytes, and nothing else: each reports what happened and
 // leaves it to the caller to decide what that means. A descriptor that the process does not
@@ -15,3 +16,7 @@ int read_retrying(int fd, void* buffer, std::size_t size, std::size_t& count) no
 // Returns kNoError once everything is written; on error kNotOpen when `fd` is not open,
 // kWriteZero when write accepted nothing, else the failing call's errno value.
 int write_fully(int fd, const void* data, std::size_t size) noexcept;
+
+// Writes all of `first` and then all of `second` to `fd` in as few calls as the system allows:
+// one writev, and more only where it takes part. Returns as write_fully does.
+int write_both_fully(int fd, std::string_view first, std::string_view second) noexcept;

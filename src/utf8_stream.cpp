@@ -20,13 +20,24 @@ std::size_t checkable_prefix(const unsigned char* bytes, std::size_t size) noexc
     return size >= kLongestCharacter ? size : 0;
 }
 
+// Whether the carried bytes, one character's first byte and continuations after it, are a whole
+// character or may still become one. Anything else fails now: no byte to come can mend it.
+bool is_utf8_beginning(const unsigned char* bytes, std::size_t size) noexcept {
+    const Utf8Lead lead = describe_utf8_lead(bytes[0]);
+    if (size > lead.length) {
+        return false;
+    }
+    return size < 2 || (bytes[1] >= lead.second_low && bytes[1] <= lead.second_high);
+}
+
 } // namespace
 
 bool Utf8Stream::add(const unsigned char* bytes, std::size_t size) noexcept {
     if (carried_size_ > 0) {
         const std::size_t taken = extend_carried(bytes, size);
         if (taken == size && carried_size_ < kLongestCharacter) {
-            return true; // the character may go on in the next piece
+            // The character may go on in the next piece, unless it cannot.
+            return keep_if_beginning();
         }
         const bool valid = is_valid_utf8_scalar(carried_, carried_size_);
         carried_size_ = 0;
@@ -42,7 +53,15 @@ bool Utf8Stream::add(const unsigned char* bytes, std::size_t size) noexcept {
     }
     carried_size_ = size - whole;
     std::memcpy(carried_, bytes + whole, carried_size_);
-    return true;
+    return keep_if_beginning();
+}
+
+bool Utf8Stream::keep_if_beginning() noexcept {
+    if (carried_size_ == 0 || is_utf8_beginning(carried_, carried_size_)) {
+        return true;
+    }
+    carried_size_ = 0;
+    return false;
 }
 
 bool Utf8Stream::finish_carried(const unsigned char* bytes, std::size_t size) noexcept {

@@ -13,7 +13,9 @@ class Utf8Stream {
     static constexpr std::size_t kLongestCharacter = 4;
 
     // Checks a piece that more text follows. Returns false as soon as the text so far cannot
-    // begin valid UTF-8.
+    // begin valid UTF-8, the unfinished character at its end included: a byte that starts no
+    // character, or a second byte out of its lead's range, fails here and now; a character that
+    // more continuations may still complete is carried.
     bool add(const unsigned char* bytes, std::size_t size) noexcept;
 
     // Checks the last piece, which may be empty; returns whether the whole text is valid. The
@@ -30,6 +32,8 @@ class Utf8Stream {
     // Moves the continuation bytes that open a piece into the carried character, as many as it
     // has room for; returns how many it took.
     std::size_t extend_carried(const unsigned char* bytes, std::size_t size) noexcept;
+    // Returns whether the carried bytes may still begin valid text; forgets them when not.
+    bool keep_if_beginning() noexcept;
 
     unsigned char carried_[kLongestCharacter] = {};
     std::size_t carried_size_ = 0;

@@ -15,9 +15,9 @@ void Fd::reset(int fd) {
     fd_ = fd;
 }
 
-Pipe make_pipe() {
+Pipe make_pipe(int flags) {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
+    if (::pipe2(ends, O_CLOEXEC | flags) != 0) {
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
     }
     return {Fd(ends[0]), Fd(ends[1])};
@@ -91,6 +91,18 @@ std::string read_available(int fd) {
             return all;
         }
         all.append(chunk, static_cast<std::size_t>(count));
+    }
+}
+
+std::vector<std::string> read_packets(int fd) {
+    std::vector<std::string> packets;
+    char packet[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd, packet, sizeof packet);
+        if (count <= 0) {
+            return packets;
+        }
+        packets.emplace_back(packet, static_cast<std::size_t>(count));
     }
 }
 

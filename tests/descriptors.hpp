@@ -4,6 +4,7 @@
 #include <string_view>
 #include <sys/types.h>
 #include <utility>
+#include <vector>
 
 // An owned descriptor, closed when it goes out of scope.
 class Fd {
@@ -31,7 +32,9 @@ struct Pipe {
     Fd write;
 };
 
-Pipe make_pipe();
+// A pipe; with O_DIRECT a packet-mode one, where each write of up to 4096 bytes is one packet
+// and each read returns one packet, so the reader sees where every write began and ended.
+Pipe make_pipe(int flags = 0);
 // A file in memory holding `content`, open for reading from its start. Reads from it return
 // exactly what is asked for, so refill boundaries fall where a test puts them.
 Fd make_file(std::string_view content);
@@ -51,6 +54,8 @@ void read_until(int fd, std::string_view wanted, std::string& seen);
 std::string read_to_end(int fd);
 // Reads what is available now from a non-blocking descriptor.
 std::string read_available(int fd);
+// Reads what is available now, or all to the end, from a packet-mode pipe: a packet a read.
+std::vector<std::string> read_packets(int fd);
 void write_all(int fd, std::string_view bytes);
 void set_nonblocking(int fd, bool on);
 std::string file_content(int fd);

@@ -1,8 +1,9 @@
-// Preloaded into the program under test: makes read and write on its standard input and output
-// fail with EINTR, or move fewer bytes than asked (down to one), at random from a fixed seed.
+// Preloaded into the program under test: makes read, write and writev on its standard input and
+// output fail with EINTR, or move fewer bytes than asked (down to one), at random from a fixed
+// seed.
 // Counts of what it did go to the file named by FAULT_REPORT when the process exits.
-// With FAULT_MODE=write-zero it does nothing of that: every write on standard output returns 0,
-// as a descriptor that accepts nothing would.
+// With FAULT_MODE=write-zero it does nothing of that: every write and writev on standard output
+// returns 0, as a descriptor that accepts nothing would.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -10,12 +11,14 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
 
 using ReadCall = ssize_t (*)(int, void*, size_t);
 using WriteCall = ssize_t (*)(int, const void*, size_t);
+using WritevCall = ssize_t (*)(int, const iovec*, int);
 
 std::uint64_t state = 0;
 long interrupted = 0;
@@ -74,6 +77,14 @@ ssize_t disturb(Call real, int fd, Buffer buffer, size_t size) {
     return real(fd, buffer, size);
 }
 
+bool accepts_nothing() {
+    static const bool mode = [] {
+        const char* name = std::getenv("FAULT_MODE");
+        return name != nullptr && std::strcmp(name, "write-zero") == 0;
+    }();
+    return mode;
+}
+
 } // namespace
 
 extern "C" ssize_t read(int fd, void* buffer, size_t size) {
@@ -86,15 +97,39 @@ extern "C" ssize_t read(int fd, void* buffer, size_t size) {
 
 extern "C" ssize_t write(int fd, const void* data, size_t size) {
     static const auto real = reinterpret_cast<WriteCall>(dlsym(RTLD_NEXT, "write"));
-    static const bool accepts_nothing = [] {
-        const char* mode = std::getenv("FAULT_MODE");
-        return mode != nullptr && std::strcmp(mode, "write-zero") == 0;
-    }();
     if (fd != STDOUT_FILENO || size == 0) {
         return real(fd, data, size);
     }
-    if (accepts_nothing) {
+    if (accepts_nothing()) {
         return 0;
     }
     return disturb(real, fd, data, size);
+}
+
+extern "C" ssize_t writev(int fd, const iovec* parts, int count) {
+    static const auto real = reinterpret_cast<WritevCall>(dlsym(RTLD_NEXT, "writev"));
+    size_t size = 0;
+    for (int i = 0; i < count; ++i) {
+        size += parts[i].iov_len;
+    }
+    if (fd != STDOUT_FILENO || size == 0 || count > 16) {
+        return real(fd, parts, count);
+    }
+    if (accepts_nothing()) {
+        return 0;
+    }
+    // A shortened writev is the same call over the parts cut to fewer bytes.
+    const auto cut_short = [parts, count](int to, const iovec*, size_t wanted) {
+        iovec shorter_parts[16];
+        int kept = 0;
+        for (; kept < count && wanted > 0; ++kept) {
+            shorter_parts[kept] = parts[kept];
+            if (shorter_parts[kept].iov_len > wanted) {
+                shorter_parts[kept].iov_len = wanted;
+            }
+            wanted -= shorter_parts[kept].iov_len;
+        }
+        return real(to, shorter_parts, kept);
+    };
+    return disturb(cut_short, fd, parts, size);
 }

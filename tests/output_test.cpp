@@ -8,65 +8,82 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
+// The pipe is packet-mode, so that each write the Output makes arrives as one string.
 class OutputToPipe : public ::testing::Test {
   protected:
     void SetUp() override { set_nonblocking(pipe_.read.get(), true); }
 
-    // What has reached the pipe so far.
-    std::string passed() { return read_available(pipe_.read.get()); }
+    // The writes made since the last look, one string each.
+    std::vector<std::string> writes() { return read_packets(pipe_.read.get()); }
 
-    Pipe pipe_ = make_pipe();
+    Pipe pipe_ = make_pipe(O_DIRECT);
     Output output_{pipe_.write.get()};
 };
 
+using Writes = std::vector<std::string>;
+
 TEST_F(OutputToPipe, PassesEverythingUpToTheLastLineEndOfEachPiece) {
     ASSERT_EQ(output_.write("ab"), kNoError);
-    EXPECT_EQ(passed(), "");
+    EXPECT_EQ(writes(), Writes{});
     ASSERT_EQ(output_.write("c\nd\ne", "f"), kNoError);
-    EXPECT_EQ(passed(), "abc\nd\n");
+    EXPECT_EQ(writes(), Writes{"abc\nd\n"});
     ASSERT_EQ(output_.write("", "\n", "g"), kNoError);
-    EXPECT_EQ(passed(), "ef\n");
+    EXPECT_EQ(writes(), Writes{"ef\n"});
     ASSERT_EQ(output_.write("You guessed: ", "42\n", "\n"), kNoError);
-    EXPECT_EQ(passed(), "gYou guessed: 42\n\n");
+    EXPECT_EQ(writes(), (Writes{"gYou guessed: 42\n", "\n"}));
 }
 
-TEST_F(OutputToPipe, SendsAPieceLargerThanTheBufferStraightThrough) {
-    const std::string large(3 * Output::kBufferSize + 5, 'x');
-    ASSERT_EQ(output_.write("held", large), kNoError);
-    EXPECT_EQ(passed(), "held" + large);
+TEST_F(OutputToPipe, HoldsExactly1024BytesAndPassesThemWhenTheNextByteComes) {
+    ASSERT_EQ(output_.write(std::string(1000, 'a')), kNoError);
+    ASSERT_EQ(output_.write(std::string(24, 'b')), kNoError);
+    EXPECT_EQ(writes(), Writes{});
+    ASSERT_EQ(output_.write("c"), kNoError);
+    EXPECT_EQ(writes(), Writes{std::string(1000, 'a') + std::string(24, 'b')});
     ASSERT_EQ(output_.write("\n"), kNoError);
-    EXPECT_EQ(passed(), "\n");
+    EXPECT_EQ(writes(), Writes{"c\n"});
 }
 
-TEST_F(OutputToPipe, PassesTheBufferFirstWhenAPieceDoesNotFit) {
-    const std::string most(Output::kBufferSize - 10, 'a');
+TEST_F(OutputToPipe, SendsTheBufferWithAPieceThatDoesNotFitUpToItsLastLineEnd) {
+    const std::string most(1014, 'a');
     ASSERT_EQ(output_.write(most), kNoError);
-    EXPECT_EQ(passed(), "");
-    ASSERT_EQ(output_.write("bbbbbbbbbbbbbbbbbbbb"), kNoError);
-    EXPECT_EQ(passed(), most);
-    const std::string line = std::string(Output::kBufferSize, 'c') + "\nrest";
-    ASSERT_EQ(output_.write(line), kNoError);
-    EXPECT_EQ(passed(), "bbbbbbbbbbbbbbbbbbbb" + line);
+    // Without a line end the piece waits, and the buffer goes out alone to make room.
+    ASSERT_EQ(output_.write(std::string(20, 'b')), kNoError);
+    EXPECT_EQ(writes(), Writes{most});
+    // With one, the buffer and the piece through its last line end go out as one write.
+    const std::string line = std::string(1024, 'c') + "\n";
+    ASSERT_EQ(output_.write(line + "rest"), kNoError);
+    EXPECT_EQ(writes(), Writes{std::string(20, 'b') + line});
     ASSERT_EQ(output_.write("x\ny"), kNoError);
-    EXPECT_EQ(passed(), "x\n");
+    EXPECT_EQ(writes(), Writes{"restx\n"});
+    // A rest larger than the buffer cannot wait there, so it goes out in the same write.
+    const std::string long_rest(2000, 'r');
+    ASSERT_EQ(output_.write("z\n" + long_rest), kNoError);
+    EXPECT_EQ(writes(), Writes{"yz\n" + long_rest});
+    // So does a piece larger than the buffer without any line end.
+    ASSERT_EQ(output_.write("held", long_rest), kNoError);
+    EXPECT_EQ(writes(), Writes{"held" + long_rest});
     ASSERT_EQ(output_.write("\n"), kNoError);
-    EXPECT_EQ(passed(), "y\n");
+    EXPECT_EQ(writes(), Writes{"\n"});
 }
 
 TEST_F(OutputToPipe, TakesPiecesOfTheBufferSizeWhateverItHolds) {
     // One byte short of the buffer, exactly the buffer, and one byte over; with the buffer
     // empty and holding a little.
-    for (const std::size_t size :
-         {Output::kBufferSize - 1, Output::kBufferSize, Output::kBufferSize + 1}) {
+    for (const std::size_t size : {1023, 1024, 1025}) {
         for (const std::string held : {"", "held"}) {
             const std::string piece(size, 'p');
             ASSERT_EQ(output_.write(held), kNoError);
             ASSERT_EQ(output_.write(piece), kNoError);
             ASSERT_EQ(output_.write("\n"), kNoError);
-            EXPECT_EQ(passed(), held + piece + "\n") << size << " after " << held.size();
+            std::string passed;
+            for (const std::string& write : writes()) {
+                passed += write;
+            }
+            EXPECT_EQ(passed, held + piece + "\n") << size << " after " << held.size();
         }
     }
 }

@@ -4,28 +4,24 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
-struct NamedChecker {
-    const char* name;
-    bool (*check)(const unsigned char*, std::size_t) noexcept;
-};
-
-std::vector<NamedChecker> all_checkers() {
-    std::vector<NamedChecker> checkers = {{"scalar", is_valid_utf8_scalar},
-                                          {"chosen", is_valid_utf8}};
-#if defined(__x86_64__)
-    checkers.push_back({"sse2", is_valid_utf8_sse2});
-    if (is_avx2_available()) {
-        checkers.push_back({"avx2", is_valid_utf8_avx2});
+// Every checker this processor runs, the reference first, and the one the program calls.
+std::vector<Utf8Checker> all_checkers() {
+    std::vector<Utf8Checker> checkers;
+    for (const Utf8Checker& checker : utf8_checkers()) {
+        if (checker.is_available()) {
+            checkers.insert(checkers.begin(), checker);
+        }
     }
-#endif
+    checkers.push_back({"chosen", is_valid_utf8, nullptr});
     return checkers;
 }
 
-bool check(const NamedChecker& checker, const std::string& bytes) {
+bool check(const Utf8Checker& checker, const std::string& bytes) {
     return checker.check(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
@@ -92,7 +88,7 @@ const Case kCases[] = {
 TEST(Utf8, TableHoldsForEveryCheckerAtEveryOffset) {
     // Surrounding each case with ASCII puts it at every position within and across vectors,
     // and at the very end of the input.
-    for (const NamedChecker& checker : all_checkers()) {
+    for (const Utf8Checker& checker : all_checkers()) {
         for (const Case& c : kCases) {
             const std::string bytes(c.bytes);
             for (std::size_t before = 0; before <= 130; ++before) {
@@ -114,7 +110,7 @@ TEST(Utf8, EveryLeadWithEveryClassOfSecondByteAgreesWithTheReference) {
     // Inside and across the 16-, 32- and 64-byte blocks of the vector checkers.
     const std::size_t offsets[] = {0,  1,  13, 14, 15, 16, 29, 30, 31,
                                    32, 33, 61, 62, 63, 64, 65, 127};
-    const std::vector<NamedChecker> checkers = all_checkers();
+    const std::vector<Utf8Checker> checkers = all_checkers();
     for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
         // As many bytes as the lead announces, the rest of them continuations.
         const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
@@ -127,7 +123,7 @@ TEST(Utf8, EveryLeadWithEveryClassOfSecondByteAgreesWithTheReference) {
                     const std::string input =
                         std::string(at, 'a') + sequence + std::string(after, 'b');
                     const bool expected = check(checkers[0], input);
-                    for (const NamedChecker& checker : checkers) {
+                    for (const Utf8Checker& checker : checkers) {
                         ASSERT_EQ(check(checker, input), expected)
                             << checker.name << std::hex << " lead " << lead << " second "
                             << unsigned{second} << std::dec << " at " << at << " after " << after;
@@ -135,6 +131,45 @@ TEST(Utf8, EveryLeadWithEveryClassOfSecondByteAgreesWithTheReference) {
                 }
             }
         }
+    }
+}
+
+bool is_never_available() noexcept { return false; }
+
+TEST(Utf8Choice, TakesTheFastestCheckerThisProcessorRuns) {
+    const std::span<const Utf8Checker> listed = utf8_checkers();
+    EXPECT_STREQ(listed.back().name, "scalar");
+    const Utf8Checker* fastest = &listed.back();
+    for (const Utf8Checker& checker : listed) {
+        if (checker.is_available()) {
+            fastest = &checker;
+            break;
+        }
+    }
+    EXPECT_EQ(&choose_utf8_checker(listed), fastest);
+
+    // A processor without AVX2 gets SSE2, and one without both the reference.
+    std::vector<Utf8Checker> candidates(listed.begin(), listed.end());
+#if defined(__x86_64__)
+    ASSERT_STREQ(candidates[0].name, "avx2");
+    candidates[0].is_available = is_never_available;
+    EXPECT_STREQ(choose_utf8_checker(candidates).name, "sse2");
+    candidates[1].is_available = is_never_available;
+#endif
+    EXPECT_STREQ(choose_utf8_checker(candidates).name, "scalar");
+}
+
+TEST(Utf8Choice, IsSafeToMakeFromTwoThreadsAtOnce) {
+    const std::string text = std::string(100, 'a') + "\xE2\x82\xAC";
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (int round = 0; round < 100; ++round) {
+        reset_utf8_choice();
+        bool first = false;
+        bool second = false;
+        std::thread other([&] { second = is_valid_utf8_chosen(bytes, text.size()); });
+        first = is_valid_utf8_chosen(bytes, text.size());
+        other.join();
+        ASSERT_TRUE(first && second) << "round " << round;
     }
 }
 
@@ -200,7 +235,7 @@ std::string random_text(std::mt19937& random, std::size_t characters) {
 
 TEST(Utf8, CheckersAndPiecesAgreeWithReferenceOnRandomAndDamagedText) {
     std::mt19937 random(20261220);
-    const std::vector<NamedChecker> checkers = all_checkers();
+    const std::vector<Utf8Checker> checkers = all_checkers();
     for (int round = 0; round < 20000; ++round) {
         std::string text = random_text(random, random() % 120);
         switch (random() % 4) {
@@ -223,7 +258,7 @@ TEST(Utf8, CheckersAndPiecesAgreeWithReferenceOnRandomAndDamagedText) {
             break;
         }
         const bool expected = check(checkers[0], text);
-        for (const NamedChecker& checker : checkers) {
+        for (const Utf8Checker& checker : checkers) {
             ASSERT_EQ(check(checker, text), expected) << checker.name << " on round " << round;
         }
         std::vector<std::size_t> cuts;

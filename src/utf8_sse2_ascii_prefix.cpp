@@ -2,7 +2,9 @@
 
 #include <emmintrin.h>
 
-bool is_valid_utf8_sse2(const unsigned char* bytes, std::size_t size) noexcept {
+// Only the ASCII that opens the text is skipped, so mixed text is checked at the reference's
+// speed: this is the fallback for processors without AVX2, which hold the fast path for it.
+bool is_valid_utf8_sse2_ascii_prefix(const unsigned char* bytes, std::size_t size) noexcept {
     constexpr std::size_t kVector = 16;
     std::size_t at = 0;
     while (size - at >= kVector) {
