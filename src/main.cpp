@@ -9,13 +9,19 @@
 #include <csignal>
 #include <string_view>
 
+// The first turn's number. The tests build a second program that starts near the limit, so that
+// the limit can be reached end to end; the program itself always starts at 1.
+#ifndef VARNELO_FIRST_TURN
+#define VARNELO_FIRST_TURN 1
+#endif
+
 namespace {
 
-// The first piece of a step, which also records where in the sources the step is written, so
-// that a failure to write it is reported there.
-struct Opening {
+// The first piece of a step, carrying the place in the sources where the step is written: a
+// failure to write the step is reported at its print() call, not inside print().
+struct FirstPiece {
     template <typename Text>
-    Opening(const Text& text, SourcePlace where = SourcePlace::current()) noexcept
+    FirstPiece(const Text& text, SourcePlace where = SourcePlace::current()) noexcept
         : text(text), where(where) {}
 
     std::string_view text;
@@ -25,7 +31,7 @@ struct Opening {
 // Writes one step's pieces to standard output. Inlined, so that each fixed piece reaches the
 // buffer as a few moves.
 template <typename... Rest>
-[[gnu::always_inline]] inline void print(Opening first, const Rest&... rest) {
+[[gnu::always_inline]] inline void print(FirstPiece first, const Rest&... rest) {
     const int error = standard_output().write(first.text, rest...);
     if (error != kNoError) {
         fail("failed printing to stdout", error, first.where);
@@ -34,7 +40,7 @@ template <typename... Rest>
 
 // Plays turns until standard input is exhausted; every failure leaves through fail().
 void play_turns() {
-    TurnCounter turn;
+    TurnCounter turn{VARNELO_FIRST_TURN};
     LineBuffer line;
     for (;;) {
         print("Guess the number!\n");

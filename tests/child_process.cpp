@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -31,7 +32,7 @@ namespace {
     if (launch.in_child) {
         launch.in_child();
     }
-    exec_program(launch.arguments);
+    exec_program(launch.program, launch.arguments);
 }
 
 using Clock = std::chrono::steady_clock;
@@ -86,12 +87,12 @@ void collect(pid_t child, int out, int err, Outcome& outcome) {
 
 } // namespace
 
-void exec_program(const std::vector<std::string>& arguments) {
+void exec_program(const char* program, const std::vector<std::string>& arguments) {
     std::vector<std::string> words;
 #ifdef VARNELO_EMULATOR
     words.emplace_back(VARNELO_EMULATOR);
 #endif
-    words.emplace_back(VARNELO_BINARY);
+    words.emplace_back(program);
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
@@ -179,12 +180,23 @@ Outcome run_program(const Launch& launch) {
     return child.finish();
 }
 
-std::string transcript(const std::vector<std::string>& lines) {
+std::string turns(const std::vector<std::string>& lines, long long first_turn) {
     std::string text;
-    int turn = 1;
+    long long turn = first_turn;
     for (const std::string& line : lines) {
         text += "Guess the number!\n" + std::to_string(turn++) + ": Please input you guess.\n";
         text += "You guessed: " + line + "\n";
     }
-    return text + "Guess the number!\n" + std::to_string(turn) + ": Please input you guess.\n";
+    return text;
+}
+
+std::string transcript(const std::vector<std::string>& lines) {
+    return turns(lines) + "Guess the number!\n" + std::to_string(lines.size() + 1) +
+           ": Please input you guess.\n";
+}
+
+void preload_fault_library() {
+    ::setenv("LD_PRELOAD", FAULT_LIBRARY, 1);
+    // The sanitizer runtime need not come first.
+    ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
 }

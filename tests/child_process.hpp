@@ -10,6 +10,7 @@
 
 // How the program under test is started.
 struct Launch {
+    const char* program = VARNELO_BINARY;
     std::string input = {}; // written to a pipe on standard input, then closed
     int stdin_fd = -1;      // used as standard input instead, when not -1
     int stdout_fd = -1;     // used as standard output instead of a captured pipe
@@ -55,7 +56,11 @@ class Child {
 
 // Replaces the calling process, a child of the test, with the program under test and its
 // arguments; under an emulator, the emulator runs it.
-[[noreturn]] void exec_program(const std::vector<std::string>& arguments = {});
+[[noreturn]] void exec_program(const char* program = VARNELO_BINARY,
+                               const std::vector<std::string>& arguments = {});
+
+// Run in the child before exec: the program starts with the fault library loaded.
+void preload_fault_library();
 
 // Waits for the child to end and returns its status as waitpid reports it. A child that has not
 // ended within kPatienceMilliseconds fails the test and is killed.
@@ -64,6 +69,8 @@ int wait_patiently(pid_t child);
 // Runs the built program to its end and collects what it wrote.
 Outcome run_program(const Launch& launch);
 
-// The program's output for lines that all end well: banner, prompt and echo for each, then the
-// last prompt that end of input leaves unanswered.
+// The program's output for lines that all end well: banner, prompt and echo for each, the first
+// numbered `first_turn`.
+std::string turns(const std::vector<std::string>& lines, long long first_turn = 1);
+// As turns(), then the last prompt that end of input leaves unanswered.
 std::string transcript(const std::vector<std::string>& lines);

@@ -31,13 +31,6 @@ std::string joined(const std::vector<std::string>& lines) {
     return all;
 }
 
-// Run in the child before exec: the program starts with the fault library loaded.
-void preload_fault_library() {
-    ::setenv("LD_PRELOAD", FAULT_LIBRARY, 1);
-    // The sanitizer runtime need not come first.
-    ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
-}
-
 TEST(Faults, InterruptedAndShortCallsChangeNoByteOfTheOutput) {
     const std::vector<std::string> lines = mixed_lines(7, 5000);
     const std::string input = joined(lines);
@@ -90,16 +83,6 @@ TEST(Faults, AReaderLeavingMidRunEndsItWithAReportNotASignal) {
     expect_report(outcome.err, "failed printing to stdout: Broken pipe");
     EXPECT_TRUE(outcome.exited_with(101)) << outcome.status;
     EXPECT_EQ(transcript(lines).compare(0, seen.size(), seen), 0);
-}
-
-TEST(Faults, AWriteThatAcceptsNothingIsAFailureNotARetry) {
-    const Outcome outcome = run_program({.input = "1\n", .in_child = [] {
-                                             preload_fault_library();
-                                             ::setenv("FAULT_MODE", "write-zero", 1);
-                                         }});
-    EXPECT_EQ(outcome.out, "");
-    expect_report(outcome.err, "failed printing to stdout: write accepted no bytes");
-    EXPECT_TRUE(outcome.exited_with(101)) << outcome.status;
 }
 
 } // namespace

@@ -24,7 +24,7 @@ class OnTerminal : public ::testing::Test {
             modes.c_cc[VINTR] = 0x03;
             modes.c_cc[VEOF] = 0x04;
             ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
-            exec_program();
+            exec_program(VARNELO_BINARY);
         }
     }
 
