@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 void Fd::reset(int fd) {
@@ -129,3 +130,17 @@ std::string file_content(int fd) {
     ::lseek(fd, 0, SEEK_SET);
     return read_to_end(fd);
 }
+
+AlarmOnce::AlarmOnce(void (*handler)(int), long microseconds) {
+    struct sigaction action = {};
+    action.sa_handler = handler; // without SA_RESTART, so that a blocked call fails with EINTR
+    if (::sigaction(SIGALRM, &action, &previous_) != 0) {
+        ADD_FAILURE() << "sigaction: " << std::strerror(errno);
+    }
+    const itimerval once = {{0, 0}, {microseconds / 1000000, microseconds % 1000000}};
+    if (::setitimer(ITIMER_REAL, &once, nullptr) != 0) {
+        ADD_FAILURE() << "setitimer: " << std::strerror(errno);
+    }
+}
+
+AlarmOnce::~AlarmOnce() { ::sigaction(SIGALRM, &previous_, nullptr); }

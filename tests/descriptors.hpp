@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -59,3 +60,17 @@ std::vector<std::string> read_packets(int fd);
 void write_all(int fd, std::string_view bytes);
 void set_nonblocking(int fd, bool on);
 std::string file_content(int fd);
+
+// Installs `handler` for SIGALRM without SA_RESTART, so that a call the signal lands in fails
+// with EINTR, and raises the signal once after `microseconds`. The previous handler is put back
+// when this goes out of scope.
+class AlarmOnce {
+  public:
+    AlarmOnce(void (*handler)(int), long microseconds);
+    AlarmOnce(const AlarmOnce&) = delete;
+    AlarmOnce& operator=(const AlarmOnce&) = delete;
+    ~AlarmOnce();
+
+  private:
+    struct sigaction previous_ = {};
+};

@@ -6,7 +6,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/time.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -77,7 +76,7 @@ TEST(Input, JoinsALineThatArrivesInPiecesThroughAPipe) {
 
 TEST(Input, ReadsALineFarLongerThanTheReadAheadBufferWhole) {
     std::string long_line;
-    while (long_line.size() < 5 * Input::kReadAheadSize + 17) {
+    while (long_line.size() < 5 * 8192 + 17) {
         long_line += "abc \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 ";
     }
     long_line += '\n';
@@ -86,9 +85,8 @@ TEST(Input, ReadsALineFarLongerThanTheReadAheadBufferWhole) {
 }
 
 TEST(Input, JudgesACharacterThatStraddlesARefillAsAWhole) {
-    // From a file the first refill ends exactly at kReadAheadSize, splitting the character.
-    for (std::size_t before = Input::kReadAheadSize - 4; before <= Input::kReadAheadSize;
-         ++before) {
+    // From a file the first refill ends exactly at 8192 bytes, splitting the character.
+    for (std::size_t before = 8192 - 4; before <= 8192; ++before) {
         const std::string head(before, 'a');
         const std::string good = head + "\xF0\x9F\x98\x80\n";
         EXPECT_EQ(read_all_lines_of(good), (std::vector{line(good), kEnd})) << before;
@@ -112,6 +110,16 @@ TEST(Input, RejectsAnInvalidByteAnywhereInALongLine) {
               std::vector<Delivery>({{ReadStatus::failed, kInvalidUtf8, ""}}));
 }
 
+TEST(Input, ReadsAheadExactly8192BytesAtATime) {
+    // A short first line from a file longer than the read-ahead: one read of 8192 bytes.
+    const Fd file = make_file("42\n" + std::string(20000, 'x') + "\n");
+    Input input(file.get());
+    LineBuffer line;
+    ASSERT_EQ(input.read_line(line).status, ReadStatus::line);
+    EXPECT_EQ(line.text(), "42\n");
+    EXPECT_EQ(::lseek(file.get(), 0, SEEK_CUR), 8192);
+}
+
 TEST(Input, ReadsOnlyWhenItsBufferIsEmptyAndNeverMoreThanItHolds) {
     // Reads from a file return all they ask for, so the file's offset shows every read made:
     // after each line it must be where full refills made only when needed would leave it.
@@ -125,7 +133,7 @@ TEST(Input, ReadsOnlyWhenItsBufferIsEmptyAndNeverMoreThanItHolds) {
     Input input(file.get());
     LineBuffer line;
     std::size_t consumed = 0;
-    constexpr std::size_t kRefill = Input::kReadAheadSize;
+    constexpr std::size_t kRefill = 8192;
     for (;;) {
         const ReadResult result = input.read_line(line);
         consumed += line.size();
@@ -177,17 +185,13 @@ void on_alarm(int) {
 TEST(Input, RepeatsAReadThatASignalInterrupted) {
     Pipe pipe = make_pipe();
     alarm_pipe = pipe.write.get();
-    struct sigaction action = {};
-    action.sa_handler = on_alarm; // without SA_RESTART, so the blocked read fails with EINTR
-    struct sigaction previous = {};
-    ASSERT_EQ(::sigaction(SIGALRM, &action, &previous), 0);
-    const itimerval once = {{0, 0}, {0, 50000}};
-    ASSERT_EQ(::setitimer(ITIMER_REAL, &once, nullptr), 0);
-
     Input input(pipe.read.get());
     LineBuffer buffer;
-    const ReadResult result = input.read_line(buffer);
-    ::sigaction(SIGALRM, &previous, nullptr);
+    ReadResult result = {};
+    {
+        const AlarmOnce alarm(on_alarm, 50000);
+        result = input.read_line(buffer);
+    }
 
     EXPECT_EQ(alarms, 1);
     EXPECT_EQ(result.status, ReadStatus::line);
@@ -195,13 +199,21 @@ TEST(Input, RepeatsAReadThatASignalInterrupted) {
 }
 
 TEST(Input, LeavesEarlierTextInPlaceWhenAReadFails) {
-    const Fd file = make_file("\xFF\n");
-    Input input(file.get());
-    LineBuffer buffer;
-    ASSERT_TRUE(buffer.append(reinterpret_cast<const unsigned char*>("kept"), 4));
-    const ReadResult result = input.read_line(buffer);
-    EXPECT_EQ(result.status, ReadStatus::failed);
-    EXPECT_EQ(buffer.text(), "kept");
+    // Invalid text, and a read error after half a line has arrived.
+    const Fd invalid = make_file("\xFF\n");
+    Pipe stalled = make_pipe();
+    write_all(stalled.write.get(), "half a li");
+    set_nonblocking(stalled.read.get(), true);
+    for (const auto& [fd, error] :
+         {std::pair{invalid.get(), kInvalidUtf8}, std::pair{stalled.read.get(), EAGAIN}}) {
+        Input input(fd);
+        LineBuffer buffer;
+        ASSERT_TRUE(buffer.append(reinterpret_cast<const unsigned char*>("kept"), 4));
+        const ReadResult result = input.read_line(buffer);
+        EXPECT_EQ(result.status, ReadStatus::failed);
+        EXPECT_EQ(result.error, error);
+        EXPECT_EQ(buffer.text(), "kept");
+    }
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -34,14 +33,11 @@ TEST(WriteFully, RepeatsAWriteThatASignalInterrupted) {
     set_nonblocking(pipe.read.get(), true);
     drained_pipe = pipe.read.get();
 
-    struct sigaction action = {};
-    action.sa_handler = drain; // without SA_RESTART
-    struct sigaction previous = {};
-    ASSERT_EQ(::sigaction(SIGALRM, &action, &previous), 0);
-    const itimerval once = {{0, 0}, {0, 50000}};
-    ASSERT_EQ(::setitimer(ITIMER_REAL, &once, nullptr), 0);
-    const int error = write_fully(pipe.write.get(), "after\n", 6);
-    ::sigaction(SIGALRM, &previous, nullptr);
+    int error = kNoError;
+    {
+        const AlarmOnce alarm(drain, 50000);
+        error = write_fully(pipe.write.get(), "after\n", 6);
+    }
 
     EXPECT_EQ(drains, 1);
     EXPECT_EQ(error, kNoError);

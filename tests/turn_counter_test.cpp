@@ -5,19 +5,13 @@
 
 namespace {
 
-TEST(TurnCounter, WritesPlainDecimalFromAnyStart) {
-    EXPECT_EQ(TurnCounter().text(), "1");
-    EXPECT_EQ(TurnCounter(10).text(), "10");
-    EXPECT_EQ(TurnCounter(1000000).text(), "1000000");
-    EXPECT_EQ(TurnCounter(TurnCounter::kLast).text(), "2147483647");
-}
-
 TEST(TurnCounter, KeepsItsTextInStepWithItsValue) {
-    // Every carry, including the ones that lengthen the text.
-    for (TurnCounter counter :
-         {TurnCounter(1), TurnCounter(8), TurnCounter(98), TurnCounter(998), TurnCounter(99999),
-          TurnCounter(1999999999), TurnCounter(TurnCounter::kLast - 3)}) {
+    // The first value as plain decimal, then every carry, including the ones that lengthen it.
+    for (TurnCounter counter : {TurnCounter(), TurnCounter(8), TurnCounter(10), TurnCounter(98),
+                                TurnCounter(998), TurnCounter(99999), TurnCounter(1000000),
+                                TurnCounter(1999999999), TurnCounter(TurnCounter::kLast - 3)}) {
         const std::int32_t start = counter.value();
+        ASSERT_EQ(counter.text(), std::to_string(start));
         for (int step = 0; step < 3; ++step) {
             ASSERT_TRUE(counter.advance());
             ASSERT_EQ(counter.text(), std::to_string(counter.value())) << start;
