@@ -1,4 +1,5 @@
 # The hardening that Debian gives its own packages, and a little more, for every way of building.
+# A packager's own flags come first and win.
 include(CheckCXXCompilerFlag)
 include(CheckPIESupported)
 
@@ -12,6 +13,18 @@ foreach(flag IN ITEMS -fstack-protector-strong -fstack-clash-protection -fcf-pro
         add_compile_options(${flag})
     endif()
 endforeach()
-# Fortified calls need the optimiser's view of object sizes; a caller's own setting gives way.
-add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+
+# Fortified calls need the optimiser's view of object sizes, so a Debug build goes without. The
+# level is the project's only where neither the caller's flags nor the compiler's own defaults
+# (some distributions' compilers set one, when optimising) define it: the compiler is asked.
+string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
+separate_arguments(caller_flags UNIX_COMMAND
+                   "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}}")
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${caller_flags} -O2 -dM -E -x c++ /dev/null
+                OUTPUT_VARIABLE predefined ERROR_QUIET)
+if(predefined MATCHES "#define _FORTIFY_SOURCE")
+    message(STATUS "Fortify level: the caller's or the compiler's own")
+else()
+    add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>")
+endif()
 add_link_options(-Wl,-z,relro,-z,now)

@@ -18,14 +18,14 @@ int Output::put_overflowing(std::string_view piece) noexcept {
         through = piece.size(); // the rest cannot wait in the buffer either
     }
     const int error =
-        unless_not_open(write_both_fully(fd_, {buffer_, used_}, piece.substr(0, through)));
+        unless_not_open(write_both_fully(fd_, {buffer_, used_}, {piece.data(), through}));
     used_ = 0;
     if (error != kNoError) {
         return error;
     }
-    const std::string_view rest = piece.substr(through);
-    std::memcpy(buffer_, rest.data(), rest.size());
-    used_ = rest.size();
+    // Not substr, which could throw and so would bring in the C++ runtime library.
+    used_ = piece.size() - through;
+    std::memcpy(buffer_, piece.data() + through, used_);
     return kNoError;
 }
 
