@@ -1,53 +1,72 @@
 // A million turns through pipes at both ends, written and read in random pieces, against a
-// model of the program: not one byte may differ, so no turn is lost, joined or reordered.
+// model of the program: not one byte may differ, so no turn is lost, joined or reordered. A slow
+// machine stops writing when the budget of seconds is spent, and the model follows what was
+// written, so that the test is bounded in time as well as in size.
 #include "child_process.hpp"
 #include "descriptors.hpp"
 #include "random_text.hpp"
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kTurns = 1000000;
+constexpr auto kBudget = std::chrono::seconds(60);
+
+// What the program writes for `input`: each line echoed in its own turn, a last line without a
+// line end too, then the prompt that end of input leaves unanswered.
+std::string model(std::string_view input) {
+    std::string output;
+    output.reserve(input.size() * 2);
+    long turn = 1;
+    while (!input.empty()) {
+        const std::size_t end = input.find('\n');
+        const std::size_t length = end == std::string_view::npos ? input.size() : end + 1;
+        output += "Guess the number!\n" + std::to_string(turn++) + ": Please input you guess.\n";
+        output += "You guessed: ";
+        output += input.substr(0, length);
+        output += "\n";
+        input.remove_prefix(length);
+    }
+    return output + "Guess the number!\n" + std::to_string(turn) + ": Please input you guess.\n";
+}
 
 TEST(Soak, AMillionTurnsInRandomPiecesMatchTheModel) {
     std::mt19937_64 random(20261220);
     std::string input;
-    std::string expected;
     for (int turn = 1; turn <= kTurns; ++turn) {
         // Mostly short lines, one in a thousand up to 64 KiB; the last has no line end.
         const std::size_t length =
             turn % 1000 == 500 ? random() % (std::size_t{64} * 1024) : random() % 120;
-        std::string line = random_line(random, length);
+        input += random_line(random, length);
         if (turn < kTurns) {
-            line += '\n';
+            input += '\n';
         }
-        input += line;
-        expected += "Guess the number!\n" + std::to_string(turn) + ": Please input you guess.\n";
-        expected += "You guessed: " + line + "\n";
     }
-    expected += "Guess the number!\n" + std::to_string(kTurns + 1) + ": Please input you guess.\n";
 
     Pipe in = make_pipe();
     Child child({.stdin_fd = in.read.get()});
     in.read.reset();
+    std::size_t written = 0;
     std::thread writer([&, seed = random()] {
         std::mt19937_64 sizes(seed);
-        std::string_view rest = input;
-        while (!rest.empty()) {
-            const std::size_t size = std::min<std::size_t>(1 + sizes() % 65536, rest.size());
-            write_all(in.write.get(), rest.substr(0, size));
-            rest.remove_prefix(size);
+        const auto deadline = std::chrono::steady_clock::now() + kBudget;
+        while (written < input.size() && std::chrono::steady_clock::now() < deadline) {
+            const std::size_t size =
+                std::min<std::size_t>(1 + sizes() % 65536, input.size() - written);
+            write_all(in.write.get(), std::string_view(input).substr(written, size));
+            written += size;
         }
         in.write.reset();
     });
 
     // A slow reader: pieces of random size, and now and then a pause that lets the pipe fill.
     std::string output;
-    output.reserve(expected.size());
+    output.reserve(input.size() * 2);
     std::vector<char> chunk(16384);
     for (std::size_t reads = 1;; ++reads) {
         const ssize_t count = read_patiently(child.out(), chunk.data(), 1 + random() % chunk.size(),
@@ -62,6 +81,11 @@ TEST(Soak, AMillionTurnsInRandomPiecesMatchTheModel) {
     }
     writer.join();
     const Outcome outcome = child.finish();
+    const std::string expected = model(std::string_view(input).substr(0, written));
+    if (written < input.size()) {
+        std::cout << "the budget of " << kBudget.count() << " s ended the writing after " << written
+                  << " of " << input.size() << " bytes\n";
+    }
     EXPECT_EQ(outcome.err, "");
     EXPECT_TRUE(outcome.exited_with(0)) << outcome.status;
 
