@@ -13,10 +13,10 @@ TRUE | ON | 1)
     ;;
 esac
 
-# The example is the last block of the page: a "$ " command and the lines after it, up to the
-# page's footer.
+# The example is the last of its section: a "$ " command and the lines after it, up to the next
+# section's heading, which stands at the left margin.
 rendered=$("$groff" -man -Tascii -P-cbou "$page" 2>/dev/null)
-example=$(printf '%s\n' "$rendered" | sed -n '/^ *\$ printf/,$p' | sed '$d')
+example=$(printf '%s\n' "$rendered" | sed -n '/^ *\$ printf/,/^[A-Z]/p' | sed '/^[A-Z]/d')
 command=$(printf '%s\n' "$example" | head -n 1 | sed 's/^ *\$ //')
 shown=$(printf '%s\n' "$example" | tail -n +2 | sed 's/^              //')
 [ -n "$command" ] || { echo "no pipe example found in $page"; exit 1; }
