@@ -42,19 +42,22 @@ void check_text(benchmark::State& state, Utf8Check checker, const std::string& t
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-void register_checkers() {
+void register_checker(const char* name, Utf8Check check) {
     static const std::string ascii = ascii_text();
     static const std::string mixed = mixed_text();
-    const auto add = [](const std::string& name, Utf8Check checker) {
-        benchmark::RegisterBenchmark(("Utf8Ascii/" + name).c_str(), check_text, checker, ascii);
-        benchmark::RegisterBenchmark(("Utf8Mixed/" + name).c_str(), check_text, checker, mixed);
-    };
+    benchmark::RegisterBenchmark((std::string("Utf8Ascii/") + name).c_str(), check_text, check,
+                                 ascii);
+    benchmark::RegisterBenchmark((std::string("Utf8Mixed/") + name).c_str(), check_text, check,
+                                 mixed);
+}
+
+void register_checkers() {
     for (const Utf8Checker& checker : utf8_checkers()) {
         if (checker.is_available()) {
-            add(checker.name, checker.check);
+            register_checker(checker.name, checker.check);
         }
     }
-    add("chosen", is_valid_utf8);
+    register_checker("chosen", is_valid_utf8);
 }
 
 // Reads "42" lines from a file in memory, starting over at its end.

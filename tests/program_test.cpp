@@ -199,7 +199,7 @@ std::function<Launch(std::vector<Fd>&)> opened(const char* path, int flags, bool
     };
 }
 
-std::function<Launch(std::vector<Fd>&)> given(Launch launch) {
+std::function<Launch(std::vector<Fd>&)> given(const Launch& launch) {
     return [launch](std::vector<Fd>&) { return launch; };
 }
 
