@@ -134,7 +134,9 @@ TEST(Utf8, EveryLeadWithEveryClassOfSecondByteAgreesWithTheReference) {
     }
 }
 
+#if defined(__x86_64__)
 bool is_never_available() noexcept { return false; }
+#endif
 
 TEST(Utf8Choice, TakesTheFastestCheckerThisProcessorRuns) {
     const std::span<const Utf8Checker> listed = utf8_checkers();
