@@ -19,7 +19,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build", "bench")
 QUICK = "--quick" in sys.argv
 LINE_BYTES = (16 if QUICK else 256) << 20
-RUNS = 3 if QUICK else 5
+RUNS = 3 if QUICK else 11
 
 
 def build():
@@ -90,15 +90,18 @@ def whole_process(programs, inputs):
              ("1,000,000 turns of 42, file to a pipe", "turns", True),
              (f"one {LINE_BYTES >> 20} MiB ASCII line to /dev/null", "ascii line", False),
              (f"one {LINE_BYTES >> 20} MiB mixed line to /dev/null", "mixed line", False)]
-    print(f"## Whole process (median (min..max) of {RUNS} runs)\n")
+    print(f"## Whole process (median (min..max) of {RUNS} runs, the programs in alternation)\n")
     print("| case | program | wall s | CPU s | peak RSS MiB | RSS beyond the line MiB |")
     print("| --- | --- | --- | --- | --- | --- |")
+    compared = {name: program for name, program in programs.items() if name != "C floor"}
     for title, key, to_pipe in cases:
-        for name, program in programs.items():
-            if name == "C floor":
-                continue
-            results = [run_once(LAUNCHER, program, inputs[key], to_pipe) for _ in range(RUNS)]
-            walls, cpus, rss = zip(*results)
+        # In alternation, run by run, so that both programs see the same machine.
+        results = {name: [] for name in compared}
+        for _ in range(RUNS):
+            for name, program in compared.items():
+                results[name].append(run_once(LAUNCHER, program, inputs[key], to_pipe))
+        for name in compared:
+            walls, cpus, rss = zip(*results[name])
             beyond = "" if "line" not in key else spread(
                 [r / 1024 - LINE_BYTES / (1 << 20) for r in rss], digits=1)
             print(f"| {title} | {name} | {spread(walls)} | {spread(cpus)} | "

@@ -33,20 +33,20 @@ int Input::refill() noexcept {
     return error == kNotOpen ? kNoError : error;
 }
 
-Input::Step Input::take(LineBuffer& line) noexcept {
+Input::TakeResult Input::take(LineBuffer& line) noexcept {
     if (begin_ == end_) {
         const int error = refill();
         if (error != kNoError || end_ == 0) {
-            return {error, Taken::end_of_input};
+            return {error, Appended::nothing};
         }
     }
     const unsigned char* next = buffer_ + begin_;
     const std::size_t taken = line_part(next, end_ - begin_);
     if (!line.append(next, taken)) {
-        return {kOutOfMemory, Taken::part};
+        return {kOutOfMemory, Appended::nothing};
     }
     begin_ += taken;
-    return {kNoError, next[taken - 1] == kLineEnd ? Taken::line_end : Taken::part};
+    return {kNoError, next[taken - 1] == kLineEnd ? Appended::through_line_end : Appended::piece};
 }
 
 ReadResult Input::read_line(LineBuffer& line) {
@@ -55,13 +55,13 @@ ReadResult Input::read_line(LineBuffer& line) {
     Utf8Stream check;
     for (;;) {
         const std::size_t piece = line.size();
-        const Step step = take(line);
-        if (step.error != kNoError) {
-            return fail_read(line, start, step.error);
+        const TakeResult took = take(line);
+        if (took.error != kNoError) {
+            return fail_read(line, start, took.error);
         }
         const unsigned char* bytes = line.data() + piece;
         const std::size_t size = line.size() - piece;
-        if (step.taken == Taken::part) {
+        if (took.appended == Appended::piece) {
             // The line goes on in the next refill.
             if (!check.add(bytes, size)) {
                 return fail_read(line, start, kInvalidUtf8);

@@ -30,15 +30,17 @@ class Input {
     ReadResult read_line(LineBuffer& line);
 
   private:
-    // How far one step of a read got.
-    enum class Taken { part, line_end, end_of_input };
-    struct Step {
-        int error;
-        Taken taken;
+    // What one call of take() appended to the line: a piece that the read-ahead ended before
+    // any line end (the line goes on in the next refill), the rest of the line through its
+    // line end, or nothing, because input ended or the refill failed.
+    enum class Appended { piece, through_line_end, nothing };
+    struct TakeResult {
+        int error; // kNoError, or why the refill or the append failed
+        Appended appended;
     };
 
     // Takes bytes up to the next line end from the read-ahead buffer, refilling it when empty.
-    Step take(LineBuffer& line) noexcept;
+    TakeResult take(LineBuffer& line) noexcept;
     // Refills the empty read-ahead buffer: kNoError, or the error of the read that failed.
     int refill() noexcept;
 
