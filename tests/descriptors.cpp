@@ -85,14 +85,10 @@ std::string read_to_end(int fd) {
 
 std::string read_available(int fd) {
     std::string all;
-    char chunk[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd, chunk, sizeof chunk);
-        if (count <= 0) {
-            return all;
-        }
-        all.append(chunk, static_cast<std::size_t>(count));
+    for (const std::string& read : read_packets(fd)) {
+        all += read;
     }
+    return all;
 }
 
 std::vector<std::string> read_packets(int fd) {

@@ -53,10 +53,11 @@ ssize_t read_patiently(int fd, void* buffer, std::size_t size, std::string_view 
 void read_until(int fd, std::string_view wanted, std::string& seen);
 // Reads to the end of input, each read waiting as read_patiently does.
 std::string read_to_end(int fd);
-// Reads what is available now from a non-blocking descriptor.
-std::string read_available(int fd);
-// Reads what is available now, or all to the end, from a packet-mode pipe: a packet a read.
+// Reads what is available now, or all to the end, a string for each read: from a packet-mode
+// pipe, a packet each.
 std::vector<std::string> read_packets(int fd);
+// Reads what is available now from a non-blocking descriptor, joined.
+std::string read_available(int fd);
 void write_all(int fd, std::string_view bytes);
 void set_nonblocking(int fd, bool on);
 std::string file_content(int fd);

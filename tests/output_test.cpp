@@ -79,11 +79,8 @@ TEST_F(OutputToPipe, TakesPiecesOfTheBufferSizeWhateverItHolds) {
             ASSERT_EQ(output_.write(held), kNoError);
             ASSERT_EQ(output_.write(piece), kNoError);
             ASSERT_EQ(output_.write("\n"), kNoError);
-            std::string passed;
-            for (const std::string& write : writes()) {
-                passed += write;
-            }
-            EXPECT_EQ(passed, held + piece + "\n") << size << " after " << held.size();
+            EXPECT_EQ(read_available(pipe_.read.get()), held + piece + "\n")
+                << size << " after " << held.size();
         }
     }
 }
