@@ -7,6 +7,7 @@
 #include "error.hpp"
 #include "input.hpp"
 #include "utf8.hpp"
+#include "utf8_checkers.hpp"
 
 #include <csignal>
 #include <cstdint>

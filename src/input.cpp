@@ -37,16 +37,18 @@ Input::TakeResult Input::take(LineBuffer& line) noexcept {
     if (begin_ == end_) {
         const int error = refill();
         if (error != kNoError || end_ == 0) {
-            return {error, Appended::nothing};
+            return {error, Appended::nothing, nullptr, 0};
         }
     }
     const unsigned char* next = buffer_ + begin_;
     const std::size_t taken = line_part(next, end_ - begin_);
     if (!line.append(next, taken)) {
-        return {kOutOfMemory, Appended::nothing};
+        return {kOutOfMemory, Appended::nothing, nullptr, 0};
     }
     begin_ += taken;
-    return {kNoError, next[taken - 1] == kLineEnd ? Appended::through_line_end : Appended::piece};
+    // The copy in the read-ahead is the one just read, and so the one still in cache.
+    return {kNoError, next[taken - 1] == kLineEnd ? Appended::through_line_end : Appended::piece,
+            next, taken};
 }
 
 ReadResult Input::read_line(LineBuffer& line) {
@@ -54,21 +56,18 @@ ReadResult Input::read_line(LineBuffer& line) {
     const std::size_t start = line.size();
     Utf8Stream check;
     for (;;) {
-        const std::size_t piece = line.size();
         const TakeResult took = take(line);
         if (took.error != kNoError) {
             return fail_read(line, start, took.error);
         }
-        const unsigned char* bytes = line.data() + piece;
-        const std::size_t size = line.size() - piece;
         if (took.appended == Appended::piece) {
             // The line goes on in the next refill.
-            if (!check.add(bytes, size)) {
+            if (!check.add(took.bytes, took.size)) {
                 return fail_read(line, start, kInvalidUtf8);
             }
             continue;
         }
-        if (!check.finish(bytes, size)) {
+        if (!check.finish(took.bytes, took.size)) {
             return fail_read(line, start, kInvalidUtf8);
         }
         break;

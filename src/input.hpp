@@ -37,6 +37,8 @@ class Input {
     struct TakeResult {
         int error; // kNoError, or why the refill or the append failed
         Appended appended;
+        const unsigned char* bytes; // what was appended, for the check; null with nothing
+        std::size_t size;
     };
 
     // Takes bytes up to the next line end from the read-ahead buffer, refilling it when empty.

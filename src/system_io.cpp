@@ -2,7 +2,9 @@
 
 #include "error.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -52,11 +54,9 @@ int write_fully(int fd, const void* data, std::size_t size) noexcept {
     return kNoError;
 }
 
-int write_both_fully(int fd, std::string_view first, std::string_view second) noexcept {
-    iovec parts[2] = {{const_cast<char*>(first.data()), first.size()},
-                      {const_cast<char*>(second.data()), second.size()}};
-    iovec* next = parts;
-    int count = 2;
+int write_parts_fully(int fd, std::span<iovec> parts) noexcept {
+    iovec* next = parts.data();
+    std::size_t count = parts.size();
     std::size_t written = 0;
     for (;;) {
         // Step over what went out, empty parts included, then into the middle of a part.
@@ -70,7 +70,9 @@ int write_both_fully(int fd, std::string_view first, std::string_view second) no
         }
         next->iov_base = static_cast<char*>(next->iov_base) + written;
         next->iov_len -= written;
-        const ssize_t result = ::writev(fd, next, count);
+        // Past IOV_MAX parts writev would refuse the call; the rest go in the next.
+        const ssize_t result =
+            ::writev(fd, next, static_cast<int>(std::min<std::size_t>(count, IOV_MAX)));
         if (result > 0) [[likely]] {
             written = static_cast<std::size_t>(result);
         } else if (result == 0) {

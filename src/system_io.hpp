@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstddef>
-#include <string_view>
+#include <span>
+#include <sys/uio.h>
 
 // The system calls that move a turn's bytes, and nothing else: each reports what happened and
 // leaves it to the caller to decide what that means. A descriptor that the process does not
@@ -17,6 +18,7 @@ int read_retrying(int fd, void* buffer, std::size_t size, std::size_t& count) no
 // kWriteZero when write accepted nothing, else the failing call's errno value.
 int write_fully(int fd, const void* data, std::size_t size) noexcept;
 
-// Writes all of `first` and then all of `second` to `fd` in as few calls as the system allows:
-// one writev, and more only where it takes part. Returns as write_fully does.
-int write_both_fully(int fd, std::string_view first, std::string_view second) noexcept;
+// Writes all the parts to `fd`, in order, in as few calls as the system allows: one writev, and
+// more only where it takes part. The parts are used up as the bytes go out. Returns as
+// write_fully does.
+int write_parts_fully(int fd, std::span<iovec> parts) noexcept;

@@ -4,7 +4,7 @@
 // AND of the three lookups is nonzero exactly where that pair of bytes is an error. Third and
 // fourth bytes, which the pair view cannot tell from stray continuations, are settled by looking
 // two and three bytes back.
-#include "utf8.hpp"
+#include "utf8_checkers.hpp"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,5 @@
-#include "utf8.hpp"
+#include "utf8_checkers.hpp"
+#include "utf8_lead.hpp"
 
 bool is_valid_utf8_scalar(const unsigned char* bytes, std::size_t size) noexcept {
     std::size_t at = 0;

@@ -1,5 +1,8 @@
 #include "utf8_stream.hpp"
 
+#include "utf8_checkers.hpp"
+#include "utf8_lead.hpp"
+
 #include <cstring>
 
 namespace {
