@@ -12,13 +12,17 @@ namespace {
 // How many bytes of `text` run through its first line end, or 0 when it has none.
 std::size_t through_first_line_end(std::string_view text) noexcept {
     const void* end = std::memchr(text.data(), '\n', text.size());
-    return end == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(end) - text.data()) + 1;
+    return end == nullptr
+               ? 0
+               : static_cast<std::size_t>(static_cast<const char*>(end) - text.data()) + 1;
 }
 
 // How many bytes of `text` run through its last line end, or 0 when it has none.
 std::size_t through_last_line_end(std::string_view text) noexcept {
     const void* end = ::memrchr(text.data(), '\n', text.size());
-    return end == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(end) - text.data()) + 1;
+    return end == nullptr
+               ? 0
+               : static_cast<std::size_t>(static_cast<const char*>(end) - text.data()) + 1;
 }
 
 // The first `size` bytes of `text` as one part of a writev. Not substr, which could throw and so

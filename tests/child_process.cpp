@@ -3,9 +3,12 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,18 +18,24 @@ bool Outcome::exited_with(int code) const {
 
 namespace {
 
+// In the child, between fork and exec: a descriptor that cannot be put in place ends the child
+// with status 127 and a line on standard error, which the test then reports. One to be closed
+// that the test runner left closed already is as wanted.
+void place(int from, int to, bool close_instead) {
+    const bool placed = close_instead ? ::close(to) == 0 || errno == EBADF : ::dup2(from, to) >= 0;
+    if (!placed) {
+        const char message[] = "the child could not set up its standard streams\n";
+        if (::write(STDERR_FILENO, message, sizeof message - 1) < 0) {
+            // Nothing more can be said; the status tells.
+        }
+        ::_exit(127);
+    }
+}
+
 [[noreturn]] void start_child(const Launch& launch, int in, int out, int err) {
-    ::dup2(err, STDERR_FILENO);
-    if (launch.close_stdin) {
-        ::close(STDIN_FILENO);
-    } else {
-        ::dup2(in, STDIN_FILENO);
-    }
-    if (launch.close_stdout) {
-        ::close(STDOUT_FILENO);
-    } else {
-        ::dup2(out, STDOUT_FILENO);
-    }
+    place(err, STDERR_FILENO, false);
+    place(in, STDIN_FILENO, launch.close_stdin);
+    place(out, STDOUT_FILENO, launch.close_stdout);
     // The program must set up SIGPIPE itself, so it starts with the default action.
     std::signal(SIGPIPE, SIG_DFL);
     if (launch.in_child) {
@@ -105,6 +114,11 @@ void exec_program(const char* program, const std::vector<std::string>& arguments
 }
 
 int wait_patiently(pid_t child) {
+    if (child <= 0) {
+        // waitpid would take 0 and -1 for any child, and kill for every process.
+        std::fprintf(stderr, "wait_patiently was given pid %d; the test stops here\n", child);
+        std::abort();
+    }
     const Clock::time_point deadline = patience_ends();
     int status = 0;
     for (;;) {
@@ -131,7 +145,7 @@ Child::Child(const Launch& launch) {
     Pipe err = make_pipe();
     const int child_in = launch.stdin_fd >= 0 ? launch.stdin_fd : in.read.get();
     const int child_out = launch.stdout_fd >= 0 ? launch.stdout_fd : out.write.get();
-    pid_ = ::fork();
+    pid_ = checked(::fork(), "fork");
     if (pid_ == 0) {
         start_child(launch, child_in, child_out, err.write.get());
     }
@@ -152,15 +166,16 @@ Child::Child(const Launch& launch) {
 }
 
 Child::~Child() {
-    if (!finished_) {
+    // The constructor stops the test when fork fails, so pid_ is always the child's own here.
+    if (!finished_ && pid_ > 0) {
         ::kill(pid_, SIGKILL);
         static_cast<void>(finish());
     }
 }
 
-std::string Child::read_until(std::string_view wanted) {
+std::string Child::read_until(std::string_view expected) {
     std::string seen;
-    ::read_until(out_.get(), wanted, seen);
+    ::read_until(out_.get(), expected, seen);
     return seen;
 }
 
@@ -180,23 +195,19 @@ Outcome run_program(const Launch& launch) {
     return child.finish();
 }
 
-std::string turns(const std::vector<std::string>& lines, long long first_turn) {
-    std::string text;
-    long long turn = first_turn;
-    for (const std::string& line : lines) {
-        text += "Guess the number!\n" + std::to_string(turn++) + ": Please input you guess.\n";
-        text += "You guessed: " + line + "\n";
-    }
-    return text;
-}
-
-std::string transcript(const std::vector<std::string>& lines) {
-    return turns(lines) + "Guess the number!\n" + std::to_string(lines.size() + 1) +
-           ": Please input you guess.\n";
-}
-
 void preload_fault_library() {
     ::setenv("LD_PRELOAD", FAULT_LIBRARY, 1);
     // The sanitizer runtime need not come first.
     ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+}
+
+std::string project_file(const std::string& relative) {
+    std::ifstream file(std::string(VARNELO_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    if (!file) {
+        ADD_FAILURE() << "cannot read " << relative;
+        return "";
+    }
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
 }

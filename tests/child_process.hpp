@@ -1,6 +1,7 @@
 #pragma once
 
 #include "descriptors.hpp"
+#include "transcript.hpp"
 
 #include <functional>
 #include <string>
@@ -39,9 +40,10 @@ class Child {
 
     [[nodiscard]] int out() const { return out_.get(); }
     void close_out() { out_.reset(); }
-    // Reads standard output until `wanted` has appeared, and returns all that was read. A
-    // program that stops writing before fails the test.
-    std::string read_until(std::string_view wanted);
+    // Reads standard output until all of `expected`, the whole text expected from the start of
+    // the stream, has arrived, and returns what arrived. Output that departs from it, or a
+    // program that stops writing before, fails the test at once.
+    std::string read_until(std::string_view expected);
     // Reads what is left of both streams and waits for the end. A program that has not ended
     // within kPatienceMilliseconds fails the test and is killed.
     Outcome finish();
@@ -69,8 +71,6 @@ int wait_patiently(pid_t child);
 // Runs the built program to its end and collects what it wrote.
 Outcome run_program(const Launch& launch);
 
-// The program's output for lines that all end well: banner, prompt and echo for each, the first
-// numbered `first_turn`.
-std::string turns(const std::vector<std::string>& lines, long long first_turn = 1);
-// As turns(), then the last prompt that end of input leaves unanswered.
-std::string transcript(const std::vector<std::string>& lines);
+// The content of a file of the project, named relative to its top folder; a file that cannot be
+// read fails the test, and gives an empty text.
+std::string project_file(const std::string& relative);

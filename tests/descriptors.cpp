@@ -1,13 +1,27 @@
 #include "descriptors.hpp"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/time.h>
+#include <thread>
 #include <unistd.h>
+
+int checked(int result, const char* call) {
+    if (result < 0) {
+        const int error = errno;
+        std::fprintf(stderr, "%s failed: %s; the test stops here\n", call, std::strerror(error));
+        std::abort();
+    }
+    return result;
+}
 
 void Fd::reset(int fd) {
     if (fd_ >= 0) {
@@ -18,24 +32,16 @@ void Fd::reset(int fd) {
 
 Pipe make_pipe(int flags) {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC | flags) != 0) {
-        ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    }
+    checked(::pipe2(ends, O_CLOEXEC | flags), "pipe2");
     return {Fd(ends[0]), Fd(ends[1])};
 }
 
-Fd make_empty_file() {
-    const int fd = ::memfd_create("test", MFD_CLOEXEC);
-    if (fd < 0) {
-        ADD_FAILURE() << "memfd_create: " << std::strerror(errno);
-    }
-    return Fd(fd);
-}
+Fd make_empty_file() { return Fd(checked(::memfd_create("test", MFD_CLOEXEC), "memfd_create")); }
 
 Fd make_file(std::string_view content) {
     Fd file = make_empty_file();
     write_all(file.get(), content);
-    ::lseek(file.get(), 0, SEEK_SET);
+    checked(static_cast<int>(::lseek(file.get(), 0, SEEK_SET)), "lseek");
     return file;
 }
 
@@ -57,14 +63,24 @@ ssize_t read_patiently(int fd, void* buffer, std::size_t size, std::string_view 
     return count;
 }
 
-void read_until(int fd, std::string_view wanted, std::string& seen) {
-    const std::string waiting_for = ::testing::PrintToString(std::string(wanted));
-    while (seen.find(wanted) == std::string::npos) {
+void read_until(int fd, std::string_view expected, std::string& seen) {
+    const auto show = [&] {
+        return "expected " + ::testing::PrintToString(std::string(expected)) + "\n     got " +
+               ::testing::PrintToString(seen);
+    };
+    for (;;) {
+        // Also unequal when more has arrived than was expected.
+        if (expected.compare(0, seen.size(), seen) != 0) {
+            ADD_FAILURE() << "the output departs from what was expected:\n" << show();
+            return;
+        }
+        if (seen.size() == expected.size()) {
+            return;
+        }
         char chunk[4096];
-        const ssize_t count = read_patiently(fd, chunk, sizeof chunk, waiting_for);
+        const ssize_t count = read_patiently(fd, chunk, sizeof chunk, show());
         if (count <= 0) {
-            ADD_FAILURE() << "input ended before " << waiting_for << "; it was "
-                          << ::testing::PrintToString(seen);
+            ADD_FAILURE() << "the output ended early:\n" << show();
             return;
         }
         seen.append(chunk, static_cast<std::size_t>(count));
@@ -117,26 +133,40 @@ void write_all(int fd, std::string_view bytes) {
     }
 }
 
+void wait_until_drained(int fd) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMilliseconds);
+    for (;;) {
+        int held = 0;
+        checked(::ioctl(fd, FIONREAD, &held), "ioctl FIONREAD");
+        if (held == 0) {
+            return;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ADD_FAILURE() << "the reader left " << held << " bytes in the pipe for "
+                          << kPatienceMilliseconds / 1000 << " s";
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 void set_nonblocking(int fd, bool on) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    ::fcntl(fd, F_SETFL, on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK);
+    const int flags = checked(::fcntl(fd, F_GETFL), "fcntl F_GETFL");
+    checked(::fcntl(fd, F_SETFL, on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK), "fcntl F_SETFL");
 }
 
 std::string file_content(int fd) {
-    ::lseek(fd, 0, SEEK_SET);
+    checked(static_cast<int>(::lseek(fd, 0, SEEK_SET)), "lseek");
     return read_to_end(fd);
 }
 
 AlarmOnce::AlarmOnce(void (*handler)(int), long microseconds) {
     struct sigaction action = {};
     action.sa_handler = handler; // without SA_RESTART, so that a blocked call fails with EINTR
-    if (::sigaction(SIGALRM, &action, &previous_) != 0) {
-        ADD_FAILURE() << "sigaction: " << std::strerror(errno);
-    }
+    checked(::sigaction(SIGALRM, &action, &previous_), "sigaction");
     const itimerval once = {{0, 0}, {microseconds / 1000000, microseconds % 1000000}};
-    if (::setitimer(ITIMER_REAL, &once, nullptr) != 0) {
-        ADD_FAILURE() << "setitimer: " << std::strerror(errno);
-    }
+    checked(::setitimer(ITIMER_REAL, &once, nullptr), "setitimer");
 }
 
 AlarmOnce::~AlarmOnce() { ::sigaction(SIGALRM, &previous_, nullptr); }

@@ -7,6 +7,11 @@
 #include <utility>
 #include <vector>
 
+// Returns `result` when the call that gave it succeeded (0 or more), and otherwise stops the test
+// at once, naming the call and errno. A test that went on without its descriptor or its process
+// would close, signal or wait for something it never made.
+int checked(int result, const char* call);
+
 // An owned descriptor, closed when it goes out of scope.
 class Fd {
   public:
@@ -48,9 +53,11 @@ inline constexpr int kPatienceMilliseconds = 60000;
 // Reads once from `fd`, waiting at most kPatienceMilliseconds for it to become readable. When
 // it does not, the test fails with a message that names `waiting_for`, and -1 is returned.
 ssize_t read_patiently(int fd, void* buffer, std::size_t size, std::string_view waiting_for);
-// Reads from `fd` onto `seen` until it holds `wanted`, each read waiting as read_patiently does.
-// When the input ends or patience runs out first, the test fails, showing what was seen.
-void read_until(int fd, std::string_view wanted, std::string& seen);
+// Reads from `fd` onto `seen`, which holds what arrived before, until `seen` holds all of
+// `expected`, the whole text expected from the start of the stream; each read waits as
+// read_patiently does. As soon as what has arrived is not the beginning of `expected`, or the
+// input ends or patience runs out first, the test fails, showing both.
+void read_until(int fd, std::string_view expected, std::string& seen);
 // Reads to the end of input, each read waiting as read_patiently does.
 std::string read_to_end(int fd);
 // Reads what is available now, or all to the end, a string for each read: from a packet-mode
@@ -59,6 +66,9 @@ std::vector<std::string> read_packets(int fd);
 // Reads what is available now from a non-blocking descriptor, joined.
 std::string read_available(int fd);
 void write_all(int fd, std::string_view bytes);
+// Waits until the pipe that `fd` is an end of holds nothing, so that its reader has taken
+// everything written; when patience runs out first, the test fails.
+void wait_until_drained(int fd);
 void set_nonblocking(int fd, bool on);
 std::string file_content(int fd);
 

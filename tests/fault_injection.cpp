@@ -3,7 +3,8 @@
 // seed.
 // Counts of what it did go to the file named by FAULT_REPORT when the process exits.
 // With FAULT_MODE=write-zero it does nothing of that: every write and writev on standard output
-// returns 0, as a descriptor that accepts nothing would.
+// returns 0, as a descriptor that accepts nothing would. FAULT_MODE=writev-zero does so for writev
+// alone, so that a program whose short writes succeed meets it only where it sends a long line.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -77,12 +78,20 @@ ssize_t disturb(Call real, int fd, Buffer buffer, size_t size) {
     return real(fd, buffer, size);
 }
 
-bool accepts_nothing() {
-    static const bool mode = [] {
+enum class Mode { disturb, write_zero, writev_zero };
+
+Mode mode() {
+    static const Mode chosen = [] {
         const char* name = std::getenv("FAULT_MODE");
-        return name != nullptr && std::strcmp(name, "write-zero") == 0;
+        if (name != nullptr && std::strcmp(name, "write-zero") == 0) {
+            return Mode::write_zero;
+        }
+        if (name != nullptr && std::strcmp(name, "writev-zero") == 0) {
+            return Mode::writev_zero;
+        }
+        return Mode::disturb;
     }();
-    return mode;
+    return chosen;
 }
 
 } // namespace
@@ -97,10 +106,10 @@ extern "C" ssize_t read(int fd, void* buffer, size_t size) {
 
 extern "C" ssize_t write(int fd, const void* data, size_t size) {
     static const auto real = reinterpret_cast<WriteCall>(dlsym(RTLD_NEXT, "write"));
-    if (fd != STDOUT_FILENO || size == 0) {
+    if (fd != STDOUT_FILENO || size == 0 || mode() == Mode::writev_zero) {
         return real(fd, data, size);
     }
-    if (accepts_nothing()) {
+    if (mode() == Mode::write_zero) {
         return 0;
     }
     return disturb(real, fd, data, size);
@@ -115,7 +124,7 @@ extern "C" ssize_t writev(int fd, const iovec* parts, int count) {
     if (fd != STDOUT_FILENO || size == 0 || count > 16) {
         return real(fd, parts, count);
     }
-    if (accepts_nothing()) {
+    if (mode() != Mode::disturb) {
         return 0;
     }
     // A shortened writev is the same call over the parts cut to fewer bytes.

@@ -110,19 +110,10 @@ TEST(Input, RejectsAnInvalidByteAnywhereInALongLine) {
               std::vector<Delivery>({{ReadStatus::failed, kInvalidUtf8, ""}}));
 }
 
-TEST(Input, ReadsAheadExactly8192BytesAtATime) {
-    // A short first line from a file longer than the read-ahead: one read of 8192 bytes.
-    const Fd file = make_file("42\n" + std::string(20000, 'x') + "\n");
-    Input input(file.get());
-    LineBuffer line;
-    ASSERT_EQ(input.read_line(line).status, ReadStatus::line);
-    EXPECT_EQ(line.text(), "42\n");
-    EXPECT_EQ(::lseek(file.get(), 0, SEEK_CUR), 8192);
-}
-
 TEST(Input, ReadsOnlyWhenItsBufferIsEmptyAndNeverMoreThanItHolds) {
     // Reads from a file return all they ask for, so the file's offset shows every read made:
-    // after each line it must be where full refills made only when needed would leave it.
+    // after each line it must be where full refills made only when needed would leave it. The
+    // first line, of 3 bytes, leaves it at 8192: one read of exactly the read-ahead's size.
     const std::size_t lengths[] = {3, 8188, 1, 8192, 20000, 8191, 2, 16384, 7, 40000, 5};
     std::string content;
     for (const std::size_t length : lengths) {
@@ -156,18 +147,19 @@ TEST(Input, TakesAClosedDescriptorAsEndOfInput) {
     EXPECT_EQ(read_all_lines(fd), std::vector{kEnd});
 }
 
-TEST(Input, FailsWithTheSystemErrorOnADirectory) {
-    const Fd directory(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    ASSERT_GE(directory.get(), 0);
-    EXPECT_EQ(read_all_lines(directory.get()),
-              std::vector<Delivery>({{ReadStatus::failed, EISDIR, ""}}));
-}
-
-TEST(Input, FailsOnADescriptorOpenOnlyForWriting) {
-    const Fd write_only(::open("/dev/null", O_WRONLY | O_CLOEXEC));
-    ASSERT_GE(write_only.get(), 0);
-    EXPECT_EQ(read_all_lines(write_only.get()),
-              std::vector<Delivery>({{ReadStatus::failed, EBADF, ""}}));
+TEST(Input, FailsWithTheSystemErrorOnADescriptorItCannotRead) {
+    struct Unreadable {
+        const char* path;
+        int flags;
+        int error;
+    };
+    for (const Unreadable& c : {Unreadable{"/", O_RDONLY | O_DIRECTORY, EISDIR},
+                                Unreadable{"/dev/null", O_WRONLY, EBADF}}) {
+        const Fd fd(checked(::open(c.path, c.flags | O_CLOEXEC), c.path));
+        EXPECT_EQ(read_all_lines(fd.get()),
+                  std::vector<Delivery>({{ReadStatus::failed, c.error, ""}}))
+            << c.path;
+    }
 }
 
 int alarm_pipe = -1;

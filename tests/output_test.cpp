@@ -85,14 +85,6 @@ TEST_F(OutputToPipe, TakesPiecesOfTheBufferSizeWhateverItHolds) {
     }
 }
 
-TEST(Output, ReportsAFullDevice) {
-    const Fd full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
-    ASSERT_GE(full.get(), 0);
-    Output output(full.get());
-    EXPECT_EQ(output.write("held"), kNoError);
-    EXPECT_EQ(output.write("\n"), ENOSPC);
-}
-
 TEST(Output, DropsTextForADescriptorThatIsNotOpen) {
     Fd closed = make_empty_file();
     Output output(closed.get());
@@ -102,25 +94,48 @@ TEST(Output, DropsTextForADescriptorThatIsNotOpen) {
     EXPECT_EQ(output.write(large), kNoError);
 }
 
-TEST(Output, ReportsAPipeWhoseReaderHasGone) {
-    const auto previous = std::signal(SIGPIPE, SIG_IGN);
-    Pipe pipe = make_pipe();
-    pipe.read.reset();
-    Output output(pipe.write.get());
-    EXPECT_EQ(output.write("nobody reads this\n"), EPIPE);
-    std::signal(SIGPIPE, previous);
+// Descriptors that take no more, each with the error that writing a line to it meets.
+struct Refusing {
+    const char* name;
+    Pipe (*make)();
+    int error;
+};
+
+Pipe full_device() {
+    return {Fd(), Fd(checked(::open("/dev/full", O_WRONLY | O_CLOEXEC), "/dev/full"))};
 }
 
-TEST(Output, ReportsAFullNonBlockingPipeInsteadOfWaiting) {
+Pipe pipe_without_reader() {
+    Pipe pipe = make_pipe();
+    pipe.read.reset();
+    return pipe;
+}
+
+Pipe non_blocking_pipe_nobody_reads() {
     Pipe pipe = make_pipe();
     set_nonblocking(pipe.write.get(), true);
-    Output output(pipe.write.get());
-    const std::string line = std::string(Output::kBufferSize - 1, 'x') + "\n";
-    int error = kNoError;
-    for (int i = 0; i < 1000 && error == kNoError; ++i) {
-        error = output.write(line);
+    return pipe;
+}
+
+TEST(Output, ReportsWhatADescriptorThatTakesNoMoreSays) {
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    for (const Refusing& c :
+         {Refusing{"/dev/full", full_device, ENOSPC},
+          Refusing{"a pipe whose reader has gone", pipe_without_reader, EPIPE},
+          Refusing{"a full non-blocking pipe", non_blocking_pipe_nobody_reads, EAGAIN}}) {
+        const Pipe pipe = c.make();
+        Output output(pipe.write.get());
+        // A piece without a line end waits; the line it then ends is written, until the
+        // descriptor refuses it: at once, or when the pipe is full.
+        EXPECT_EQ(output.write("held"), kNoError) << c.name;
+        const std::string line = std::string(Output::kBufferSize - 5, 'x') + "\n";
+        int error = kNoError;
+        for (int i = 0; i < 1000 && error == kNoError; ++i) {
+            error = output.write(line);
+        }
+        EXPECT_EQ(error, c.error) << c.name;
     }
-    EXPECT_EQ(error, EAGAIN);
+    std::signal(SIGPIPE, previous);
 }
 
 TEST(Output, ContinuesAShortWriteAndReportsWhatStopsIt) {

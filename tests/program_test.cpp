@@ -1,21 +1,23 @@
 #include "child_process.hpp"
 #include "descriptors.hpp"
 #include "failure_report.hpp"
+#include "random_text.hpp"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
-const std::string kFirstPrompt = "Guess the number!\n1: Please input you guess.\n";
-
 struct Conversation {
     const char* name;
     Launch launch;
-    std::vector<std::string> echoed; // each line as the program echoes it, line end included
 };
 
 void PrintTo(const Conversation& c, std::ostream* out) { *out << c.name; }
@@ -26,7 +28,7 @@ TEST_P(Conversations, EchoEveryLineExactlyAndEndQuietlyAtEndOfInput) {
     const Conversation& c = GetParam();
     const Outcome outcome = run_program(c.launch);
     // A closed standard output drops the text: nothing is captured, nothing reported.
-    EXPECT_EQ(outcome.out, c.launch.close_stdout ? "" : transcript(c.echoed));
+    EXPECT_EQ(outcome.out, c.launch.close_stdout ? "" : transcript(c.launch.input));
     EXPECT_EQ(outcome.err, "");
     EXPECT_TRUE(outcome.exited_with(0)) << outcome.status;
 }
@@ -42,26 +44,17 @@ std::string long_line() {
 INSTANTIATE_TEST_SUITE_P(
     Program, Conversations,
     ::testing::Values(
-        Conversation{"nothing", {}, {}}, Conversation{"a_number", {.input = "42\n"}, {"42\n"}},
-        Conversation{"an_empty_line", {.input = "\n"}, {"\n"}},
-        Conversation{"carriage_return_kept", {.input = "42\r\n"}, {"42\r\n"}},
-        Conversation{"content_never_judged",
-                     {.input = "  -7 \n+99999999999999999999999\nabc\t\n"},
-                     {"  -7 \n", "+99999999999999999999999\n", "abc\t\n"}},
-        Conversation{
-            "pasted_lines_one_per_turn", {.input = "1\n2\n\n3\n"}, {"1\n", "2\n", "\n", "3\n"}},
-        Conversation{"last_line_without_line_end", {.input = "first\nlast"}, {"first\n", "last"}},
-        Conversation{"nul_and_noncharacters",
-                     {.input = std::string("\0\xEF\xBF\xBF\n", 5)},
-                     {std::string("\0\xEF\xBF\xBF\n", 5)}},
-        Conversation{
-            "line_longer_than_any_buffer", {.input = long_line() + "x\n"}, {long_line(), "x\n"}},
-        Conversation{
-            "arguments_ignored", {.input = "7\n", .arguments = {"--help", "-x", "9"}}, {"7\n"}},
-        Conversation{"closed_input_is_end_of_input", {.close_stdin = true}, {}},
-        Conversation{"closed_output_drops_the_text",
-                     {.input = "1\n2\n", .close_stdout = true},
-                     {"1\n", "2\n"}}),
+        Conversation{"nothing", {}}, Conversation{"a_number", {.input = "42\n"}},
+        Conversation{"an_empty_line", {.input = "\n"}},
+        Conversation{"carriage_return_kept", {.input = "42\r\n"}},
+        Conversation{"content_never_judged", {.input = "  -7 \n+99999999999999999999999\nabc\t\n"}},
+        Conversation{"pasted_lines_one_per_turn", {.input = "1\n2\n\n3\n"}},
+        Conversation{"last_line_without_line_end", {.input = "first\nlast"}},
+        Conversation{"nul_and_noncharacters", {.input = std::string("\0\xEF\xBF\xBF\n", 5)}},
+        Conversation{"line_longer_than_any_buffer", {.input = long_line() + "x\n"}},
+        Conversation{"arguments_ignored", {.input = "7\n", .arguments = {"--help", "-x", "9"}}},
+        Conversation{"closed_input_is_end_of_input", {.close_stdin = true}},
+        Conversation{"closed_output_drops_the_text", {.input = "1\n2\n", .close_stdout = true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Standard input stays open while the test looks at the output, so the program cannot lean on
@@ -70,7 +63,6 @@ INSTANTIATE_TEST_SUITE_P(
 struct HeldOpen {
     const char* name;
     std::string written; // in one write, before the writer falls silent
-    std::string shown;   // what must be out before the writer closes
 };
 
 void PrintTo(const HeldOpen& c, std::ostream* out) { *out << c.name; }
@@ -83,25 +75,26 @@ TEST_P(HeldOpenInput, ShowsEverythingItCanBeforeWaitingForMore) {
     Child child({.stdin_fd = in.read.get()});
     in.read.reset();
     write_all(in.write.get(), c.written);
-    EXPECT_EQ(child.read_until(c.shown), c.shown);
+    const std::string shown = transcript(c.written);
+    EXPECT_EQ(child.read_until(shown), shown);
     in.write.reset();
     const Outcome outcome = child.finish();
     EXPECT_EQ(outcome.out, "");
     EXPECT_TRUE(outcome.exited_with(0)) << outcome.status;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Program, HeldOpenInput,
-    ::testing::Values(HeldOpen{"prompts_before_anything_is_read", "", kFirstPrompt},
-                      HeldOpen{"plays_buffered_lines_without_reading_again", "1\n2\n3\n",
-                               transcript({"1\n", "2\n", "3\n"})}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Program, HeldOpenInput,
+                         ::testing::Values(HeldOpen{"prompts_before_anything_is_read", ""},
+                                           HeldOpen{"plays_buffered_lines_without_reading_again",
+                                                    "1\n2\n3\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The end of a line that has arrived while the writer stalls. What can never become UTF-8 fails
 // at once, with the writer still silent; what may still complete a character waits for it.
 struct StalledTail {
     const char* name;
-    std::string tail;
+    std::string tail;       // written after "ab"
+    std::string then;       // written once the program has taken the tail; empty for none
     std::string completion; // empty: the tail fails at once
 };
 
@@ -115,10 +108,16 @@ TEST_P(StalledTails, FailAsSoonAsTheyCannotBecomeUtf8AndWaitWhileTheyMay) {
     Child child({.stdin_fd = in.read.get()});
     in.read.reset();
     write_all(in.write.get(), "ab" + c.tail);
+    if (!c.then.empty()) {
+        // Written only once the program has read the tail, so that it comes in a refill of its
+        // own and extends a character the reader carries.
+        wait_until_drained(in.write.get());
+        write_all(in.write.get(), c.then);
+    }
     if (c.completion.empty()) {
         // The writer is still there: only a verdict made now ends the program.
         const Outcome outcome = child.finish();
-        EXPECT_EQ(outcome.out, kFirstPrompt);
+        EXPECT_EQ(outcome.out, prompt(1));
         expect_report(outcome.err, "Failed to read line: stream did not contain valid UTF-8");
         EXPECT_TRUE(outcome.exited_with(101)) << outcome.status;
         return;
@@ -126,45 +125,79 @@ TEST_P(StalledTails, FailAsSoonAsTheyCannotBecomeUtf8AndWaitWhileTheyMay) {
     write_all(in.write.get(), c.completion + "\n");
     in.write.reset();
     const Outcome outcome = child.finish();
-    EXPECT_EQ(outcome.out, transcript({"ab" + c.tail + c.completion + "\n"}));
+    EXPECT_EQ(outcome.out, transcript("ab" + c.tail + c.then + c.completion + "\n"));
     EXPECT_EQ(outcome.err, "");
     EXPECT_TRUE(outcome.exited_with(0)) << outcome.status;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Program, StalledTails,
-    ::testing::Values(
-        StalledTail{"never_a_lead_ff", "\xFF", ""}, StalledTail{"overlong_lead_c0", "\xC0", ""},
-        StalledTail{"five_byte_lead_f8", "\xF8", ""}, StalledTail{"stray_continuation", "\x80", ""},
-        StalledTail{"overlong_e0_80", "\xE0\x80", ""},
-        StalledTail{"surrogate_ed_a0_80", "\xED\xA0\x80", ""},
-        StalledTail{"above_the_last_f4_90", "\xF4\x90\x80\x80", ""},
-        StalledTail{"continuation_too_many", "\xC3\xA9\x80", ""},
-        StalledTail{"two_of_two", "\xC3", "\xA9"}, StalledTail{"two_of_three", "\xE2\x82", "\xAC"},
-        StalledTail{"last_before_surrogates", "\xED\x9F", "\xBF"},
-        StalledTail{"two_of_four", "\xF0\x9F", "\x98\x80"},
-        StalledTail{"three_of_four", "\xF0\x9F\x98", "\x80"},
-        StalledTail{"the_last_character", "\xF4\x8F", "\xBF\xBF"}),
+    ::testing::Values(StalledTail{"never_a_lead_ff", "\xFF", "", ""},
+                      StalledTail{"overlong_lead_c0", "\xC0", "", ""},
+                      StalledTail{"five_byte_lead_f8", "\xF8", "", ""},
+                      StalledTail{"stray_continuation", "\x80", "", ""},
+                      StalledTail{"overlong_e0_80", "\xE0\x80", "", ""},
+                      StalledTail{"surrogate_ed_a0_80", "\xED\xA0\x80", "", ""},
+                      StalledTail{"above_the_last_f4_90", "\xF4\x90\x80\x80", "", ""},
+                      StalledTail{"continuation_too_many", "\xC3\xA9\x80", "", ""},
+                      StalledTail{"overlong_e0_then_80", "\xE0", "\x80", ""},
+                      StalledTail{"continuation_too_many_in_two", "\xC3", "\xA9\x80", ""},
+                      StalledTail{"two_of_two", "\xC3", "", "\xA9"},
+                      StalledTail{"two_of_three", "\xE2\x82", "", "\xAC"},
+                      StalledTail{"last_before_surrogates", "\xED\x9F", "", "\xBF"},
+                      StalledTail{"two_of_four", "\xF0\x9F", "", "\x98\x80"},
+                      StalledTail{"three_of_four", "\xF0\x9F\x98", "", "\x80"},
+                      StalledTail{"the_last_character", "\xF4\x8F", "", "\xBF\xBF"},
+                      StalledTail{"one_then_two_of_four", "\xF0", "\x9F", "\x98\x80"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Through a packet-mode pipe each write arrives whole and apart: an echo line is one write of the
-// prompt's text, the line and its line end, whatever the line's length up to a packet, then the
-// extra line end.
-class EchoLines : public ::testing::TestWithParam<std::size_t> {};
+// echo's text, the line and a line end, whatever the line's length up to a packet; a line with
+// its own line end then gets the extra line end in a write of its own.
+struct EchoLine {
+    std::size_t length; // of the text, without a line end
+    bool with_line_end;
+};
 
-TEST_P(EchoLines, GoOutInOneWrite) {
-    const std::string text(GetParam(), 'x');
-    Pipe out = make_pipe(O_DIRECT);
-    const Outcome outcome = run_program({.input = text + "\n", .stdout_fd = out.write.get()});
-    out.write.reset();
-    EXPECT_TRUE(outcome.exited_with(0)) << outcome.status;
-    EXPECT_EQ(read_packets(out.read.get()),
-              (std::vector<std::string>{"Guess the number!\n", "1: Please input you guess.\n",
-                                        "You guessed: " + text + "\n", "\n", "Guess the number!\n",
-                                        "2: Please input you guess.\n"}));
+void PrintTo(const EchoLine& c, std::ostream* out) {
+    *out << c.length << (c.with_line_end ? " with" : " without") << " a line end";
 }
 
-INSTANTIATE_TEST_SUITE_P(Program, EchoLines, ::testing::Values(1010, 1011, 1012, 2000, 4082));
+class EchoLines : public ::testing::TestWithParam<EchoLine> {};
+
+TEST_P(EchoLines, GoOutInOneWrite) {
+    const EchoLine& c = GetParam();
+    const std::string text(c.length, 'x');
+    Pipe out = make_pipe(O_DIRECT);
+    const Outcome outcome =
+        run_program({.input = text + (c.with_line_end ? "\n" : ""), .stdout_fd = out.write.get()});
+    out.write.reset();
+    EXPECT_TRUE(outcome.exited_with(0)) << outcome.status;
+    std::vector<std::string> expected = {std::string(kBanner), "1" + std::string(kPromptText),
+                                         std::string(kEchoText) + text + "\n"};
+    if (c.with_line_end) {
+        expected.emplace_back("\n");
+    }
+    expected.emplace_back(kBanner);
+    expected.push_back("2" + std::string(kPromptText));
+    EXPECT_EQ(read_packets(out.read.get()), expected);
+}
+
+std::vector<EchoLine> echo_lines() {
+    std::vector<EchoLine> rows;
+    for (const bool with_line_end : {true, false}) {
+        for (const std::size_t length : {1010, 1011, 1012, 1023, 1024, 1025, 2000, 4082}) {
+            rows.push_back({length, with_line_end});
+        }
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, EchoLines, ::testing::ValuesIn(echo_lines()),
+                         [](const auto& info) {
+                             return std::to_string(info.param.length) +
+                                    (info.param.with_line_end ? "_with" : "_without") + "_line_end";
+                         });
 
 // Every way the program fails: one report on standard error and status 101.
 struct Failure {
@@ -173,6 +206,11 @@ struct Failure {
     std::function<Launch(std::vector<Fd>& held)> launch;
     std::string out; // what standard output received, when the test captures it
     std::string report;
+    // Runs while the program does, before the test waits for its end.
+    std::function<void(Child&)> meanwhile = {};
+    // Looks at what the held descriptors received, once the program has ended.
+    std::function<void(std::vector<Fd>& held)> afterwards = {};
+    const char* skipped_because = nullptr;
 };
 
 void PrintTo(const Failure& c, std::ostream* out) { *out << c.name; }
@@ -181,18 +219,27 @@ class Failures : public ::testing::TestWithParam<Failure> {};
 
 TEST_P(Failures, ReportOnceAndExitWith101) {
     const Failure& c = GetParam();
+    if (c.skipped_because != nullptr) {
+        GTEST_SKIP() << c.skipped_because;
+    }
     std::vector<Fd> held;
-    const Outcome outcome = run_program(c.launch(held));
+    Child child(c.launch(held));
+    if (c.meanwhile) {
+        c.meanwhile(child);
+    }
+    const Outcome outcome = child.finish();
     EXPECT_EQ(outcome.out, c.out);
     expect_report(outcome.err, c.report);
     EXPECT_TRUE(outcome.exited_with(101)) << outcome.status;
+    if (c.afterwards) {
+        c.afterwards(held);
+    }
 }
 
 // Standard input or output opened on `path` with `flags`, and "1\n" as input otherwise.
 std::function<Launch(std::vector<Fd>&)> opened(const char* path, int flags, bool as_input) {
     return [=](std::vector<Fd>& held) {
-        const Fd& fd = held.emplace_back(::open(path, flags | O_CLOEXEC));
-        EXPECT_GE(fd.get(), 0) << path;
+        const Fd& fd = held.emplace_back(checked(::open(path, flags | O_CLOEXEC), path));
         Launch launch = {.input = "1\n"};
         (as_input ? launch.stdin_fd : launch.stdout_fd) = fd.get();
         return launch;
@@ -213,6 +260,16 @@ Launch empty_non_blocking_input(std::vector<Fd>& held) {
     return launch;
 }
 
+Launch endless_line_in_limited_memory(std::vector<Fd>& held) {
+    // An endless line of NUL bytes grows until the address space limit stops it.
+    const Fd& zeros =
+        held.emplace_back(checked(::open("/dev/zero", O_RDONLY | O_CLOEXEC), "/dev/zero"));
+    return {.stdin_fd = zeros.get(), .in_child = [] {
+                const rlimit limit = {64 << 20, 64 << 20};
+                checked(::setrlimit(RLIMIT_AS, &limit), "setrlimit");
+            }};
+}
+
 Launch output_reader_gone(std::vector<Fd>& held) {
     Pipe out = make_pipe();
     out.read.reset();
@@ -221,55 +278,177 @@ Launch output_reader_gone(std::vector<Fd>& held) {
     return launch;
 }
 
+// Standard output a non-blocking pipe that nobody reads while the program runs, held as the
+// read end and then the write end; a writer that retried would spin until patience ends.
+std::function<Launch(std::vector<Fd>&)> to_a_pipe_nobody_reads(const std::string& input) {
+    return [input](std::vector<Fd>& held) {
+        Pipe out = make_pipe();
+        set_nonblocking(out.write.get(), true);
+        Launch launch = {.input = input, .stdout_fd = out.write.get()};
+        held.push_back(std::move(out.read));
+        held.push_back(std::move(out.write));
+        return launch;
+    };
+}
+
+// What reached the pipe before it filled is the beginning of the run's output, byte for byte.
+std::function<void(std::vector<Fd>&)> passed_a_beginning_of(const std::string& input) {
+    return [input](std::vector<Fd>& held) {
+        held[1].reset();
+        const std::string passed = read_to_end(held[0].get());
+        EXPECT_FALSE(passed.empty());
+        EXPECT_EQ(transcript(input).compare(0, passed.size(), passed), 0);
+    };
+}
+
+// The reader takes 200,000 bytes of a long run, checks them and goes away.
+std::function<void(Child&)> leave_after_200000_bytes(const std::string& input) {
+    return [input](Child& child) {
+        std::string seen;
+        char chunk[4096];
+        while (seen.size() < 200000) {
+            const ssize_t count = read_patiently(child.out(), chunk, sizeof chunk, "200000 bytes");
+            ASSERT_GT(count, 0);
+            seen.append(chunk, static_cast<std::size_t>(count));
+        }
+        child.close_out();
+        EXPECT_EQ(transcript(input).compare(0, seen.size(), seen), 0);
+    };
+}
+
+std::function<void()> fault_mode(const char* mode) {
+    return [mode] {
+        preload_fault_library();
+        ::setenv("FAULT_MODE", mode, 1);
+    };
+}
+
+#if defined(VARNELO_SANITIZED)
+constexpr const char* kNoAddressSpaceLimit =
+    "the sanitizers' shadow memory needs the address space";
+#elif defined(VARNELO_EMULATOR)
+constexpr const char* kNoAddressSpaceLimit =
+    "the emulator reserves the guest's address space itself";
+#else
+constexpr const char* kNoAddressSpaceLimit = nullptr;
+#endif
+
 const std::string kInvalid = "Failed to read line: stream did not contain valid UTF-8";
 const std::string kBadInput = "Failed to read line: Bad file descriptor";
 const std::string kBadOutput = "failed printing to stdout: Bad file descriptor";
+const std::string kFullPipe = "failed printing to stdout: Resource temporarily unavailable";
+const std::string kBrokenPipe = "failed printing to stdout: Broken pipe";
+const std::string kWriteZero = "failed printing to stdout: write accepted no bytes";
 
-INSTANTIATE_TEST_SUITE_P(
-    Program, Failures,
-    ::testing::Values(
-        Failure{"line_not_utf8", given({.input = "fine\n\xC0\x80\nnever\n"}),
-                transcript({"fine\n"}), kInvalid},
-        Failure{"input_empty_and_non_blocking", empty_non_blocking_input, kFirstPrompt,
-                "Failed to read line: Resource temporarily unavailable"},
-        Failure{"input_a_directory", opened("/", O_RDONLY | O_DIRECTORY, true), kFirstPrompt,
-                "Failed to read line: Is a directory"},
-        Failure{"input_write_only", opened("/dev/null", O_WRONLY, true), kFirstPrompt, kBadInput},
-        Failure{"input_path_only", opened("/dev/null", O_PATH, true), kFirstPrompt, kBadInput},
-        Failure{"output_read_only", opened("/dev/null", O_RDONLY, false), "", kBadOutput},
-        Failure{"output_path_only", opened("/dev/null", O_PATH, false), "", kBadOutput},
-        Failure{"output_full", opened("/dev/full", O_WRONLY, false), "",
-                "failed printing to stdout: No space left on device"},
-        Failure{"output_reader_gone", output_reader_gone, "",
-                "failed printing to stdout: Broken pipe"},
-        Failure{"output_accepts_nothing",
-                given({.input = "1\n",
-                       .in_child =
-                           [] {
-                               preload_fault_library();
-                               ::setenv("FAULT_MODE", "write-zero", 1);
-                           }}),
-                "", "failed printing to stdout: write accepted no bytes"},
-        Failure{"turn_limit", given({.program = LAST_TURNS_BINARY, .input = "a\nb\nc\n"}),
-                turns({"a\n", "b\n", "c\n"}, 2147483645), "Turn number would exceed 2147483647"}),
-    [](const auto& info) { return std::string(info.param.name); });
+const std::vector<Failure>& failures() {
+    static const std::string many_lines = mixed_lines(11, 20000);
+    static const std::string longer_than_a_pipe = std::string(200000, 'x') + "\n";
+    static const std::string long_run = mixed_lines(13, 50000);
+    static const std::vector<Failure> rows = {
+        {"line_not_utf8", given({.input = "fine\n\xC0\x80\nnever\n"}), transcript("fine\n"),
+         kInvalid},
+        {"input_empty_and_non_blocking", empty_non_blocking_input, prompt(1),
+         "Failed to read line: Resource temporarily unavailable"},
+        {"input_a_directory", opened("/", O_RDONLY | O_DIRECTORY, true), prompt(1),
+         "Failed to read line: Is a directory"},
+        {"input_write_only", opened("/dev/null", O_WRONLY, true), prompt(1), kBadInput},
+        {"input_path_only", opened("/dev/null", O_PATH, true), prompt(1), kBadInput},
+        {"input_outgrows_memory",
+         endless_line_in_limited_memory,
+         prompt(1),
+         "Failed to read line: out of memory",
+         {},
+         {},
+         kNoAddressSpaceLimit},
+        {"output_read_only", opened("/dev/null", O_RDONLY, false), "", kBadOutput},
+        {"output_path_only", opened("/dev/null", O_PATH, false), "", kBadOutput},
+        {"output_full", opened("/dev/full", O_WRONLY, false), "",
+         "failed printing to stdout: No space left on device"},
+        {"output_reader_gone", output_reader_gone, "", kBrokenPipe},
+        {"output_reader_leaves_mid_run", given({.input = long_run}), "", kBrokenPipe,
+         leave_after_200000_bytes(long_run)},
+        {"output_non_blocking_and_full",
+         to_a_pipe_nobody_reads(many_lines),
+         "",
+         kFullPipe,
+         {},
+         passed_a_beginning_of(many_lines)},
+        {"output_non_blocking_and_full_in_one_line",
+         to_a_pipe_nobody_reads(longer_than_a_pipe),
+         "",
+         kFullPipe,
+         {},
+         passed_a_beginning_of(longer_than_a_pipe)},
+        {"output_accepts_nothing", given({.input = "1\n", .in_child = fault_mode("write-zero")}),
+         "", kWriteZero},
+        {"output_accepts_nothing_of_a_long_line",
+         given({.input = std::string(2000, 'x') + "\n", .in_child = fault_mode("writev-zero")}),
+         prompt(1), kWriteZero},
+        {"turn_limit", given({.program = LAST_TURNS_BINARY, .input = "a\nb\nc\n"}),
+         turns("a\nb\nc\n", 2147483645), "Turn number would exceed 2147483647"},
+    };
+    return rows;
+}
 
-TEST(Program, FailsWithAReportWhenMemoryRunsOut) {
-#ifdef VARNELO_SANITIZED
-    GTEST_SKIP() << "the sanitizers' shadow memory needs the address space";
-#endif
-#ifdef VARNELO_EMULATOR
-    GTEST_SKIP() << "the emulator reserves the guest's address space itself";
-#endif
-    // An endless line of NUL bytes grows until the address space limit stops it.
-    const Fd zeros(::open("/dev/zero", O_RDONLY | O_CLOEXEC));
-    const Outcome outcome = run_program({.stdin_fd = zeros.get(), .in_child = [] {
-                                             const rlimit limit = {64 << 20, 64 << 20};
-                                             ::setrlimit(RLIMIT_AS, &limit);
-                                         }});
-    EXPECT_EQ(outcome.out, kFirstPrompt);
-    expect_report(outcome.err, "Failed to read line: out of memory");
-    EXPECT_TRUE(outcome.exited_with(101)) << outcome.status;
+INSTANTIATE_TEST_SUITE_P(Program, Failures, ::testing::ValuesIn(failures()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The README's list of failure messages, each written out: an entry "`Prefix: DESCRIPTION`"
+// stands for the prefix with each description named in backquotes after it.
+std::set<std::string> readme_failure_messages() {
+    std::istringstream readme(project_file("README.md"));
+    std::string line;
+    while (std::getline(readme, line) &&
+           line.find("where MESSAGE is one of") == std::string::npos) {
+    }
+    std::vector<std::string> entries;
+    while (std::getline(readme, line) && (line.starts_with("  - ") || line.starts_with("    "))) {
+        if (line.starts_with("  - ")) {
+            entries.emplace_back();
+        }
+        if (!entries.empty()) {
+            // A text in backquotes may run on to the next line; it reads as one line.
+            entries.back() += " " + line.substr(line.find_first_not_of(' '));
+        }
+    }
+    std::set<std::string> messages;
+    const std::regex quoted("`([^`]+)`");
+    for (const std::string& entry : entries) {
+        std::vector<std::string> words;
+        for (auto it = std::sregex_iterator(entry.begin(), entry.end(), quoted);
+             it != std::sregex_iterator(); ++it) {
+            words.push_back((*it)[1]);
+        }
+        if (words.empty()) {
+            continue;
+        }
+        const std::string placeholder = "DESCRIPTION";
+        if (!words[0].ends_with(placeholder)) {
+            messages.insert(words[0]);
+            continue;
+        }
+        const std::string prefix = words[0].substr(0, words[0].size() - placeholder.size());
+        for (std::size_t i = 1; i < words.size(); ++i) {
+            messages.insert(prefix + words[i]);
+        }
+    }
+    return messages;
+}
+
+TEST(Readme, ListsEveryFailureMessageThatTheFailuresTableProduces) {
+    const std::set<std::string> listed = readme_failure_messages();
+    std::set<std::string> produced;
+    for (const Failure& row : failures()) {
+        produced.insert(row.report);
+    }
+    for (const std::string& message : listed) {
+        EXPECT_TRUE(produced.contains(message))
+            << "the README lists \"" << message << "\", which no row of the Failures table makes";
+    }
+    for (const std::string& message : produced) {
+        EXPECT_TRUE(listed.contains(message))
+            << "the Failures table makes \"" << message << "\", which the README's list lacks";
+    }
 }
 
 } // namespace

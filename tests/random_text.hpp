@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <string_view>
@@ -27,4 +28,18 @@ inline std::string random_line(std::mt19937_64& random, std::size_t length) {
         line += kPieces[random() % std::size(kPieces)];
     }
     return line;
+}
+
+// Thousands of mixed lines, a few of them longer than every buffer, the last without a line end.
+inline std::string mixed_lines(std::uint64_t seed, int count) {
+    std::mt19937_64 random(seed);
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        const std::size_t length = i % 500 == 7 ? 20000 + random() % 20000 : random() % 80;
+        text += random_line(random, length);
+        if (i + 1 < count) {
+            text += '\n';
+        }
+    }
+    return text;
 }

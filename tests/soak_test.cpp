@@ -17,24 +17,6 @@ namespace {
 constexpr int kTurns = 1000000;
 constexpr auto kBudget = std::chrono::seconds(60);
 
-// What the program writes for `input`: each line echoed in its own turn, a last line without a
-// line end too, then the prompt that end of input leaves unanswered.
-std::string model(std::string_view input) {
-    std::string output;
-    output.reserve(input.size() * 2);
-    long turn = 1;
-    while (!input.empty()) {
-        const std::size_t end = input.find('\n');
-        const std::size_t length = end == std::string_view::npos ? input.size() : end + 1;
-        output += "Guess the number!\n" + std::to_string(turn++) + ": Please input you guess.\n";
-        output += "You guessed: ";
-        output += input.substr(0, length);
-        output += "\n";
-        input.remove_prefix(length);
-    }
-    return output + "Guess the number!\n" + std::to_string(turn) + ": Please input you guess.\n";
-}
-
 TEST(Soak, AMillionTurnsInRandomPiecesMatchTheModel) {
     std::mt19937_64 random(20261220);
     std::string input;
@@ -81,7 +63,7 @@ TEST(Soak, AMillionTurnsInRandomPiecesMatchTheModel) {
     }
     writer.join();
     const Outcome outcome = child.finish();
-    const std::string expected = model(std::string_view(input).substr(0, written));
+    const std::string expected = transcript(std::string_view(input).substr(0, written));
     if (written < input.size()) {
         std::cout << "the budget of " << kBudget.count() << " s ended the writing after " << written
                   << " of " << input.size() << " bytes\n";

@@ -44,14 +44,6 @@ TEST(WriteFully, RepeatsAWriteThatASignalInterrupted) {
     EXPECT_EQ(read_available(pipe.read.get()), "after\n");
 }
 
-TEST(ReadRetrying, ReportsEndOfInput) {
-    char byte = 0;
-    std::size_t count = 1;
-    const Fd empty = make_file("");
-    EXPECT_EQ(read_retrying(empty.get(), &byte, 1, count), kNoError);
-    EXPECT_EQ(count, 0U);
-}
-
 // EBADF covers a descriptor that is not open and one open in the wrong mode; only the first
 // is reported as not open.
 struct BadDescriptor {
@@ -70,9 +62,8 @@ const BadDescriptor kBadDescriptors[] = {
 
 TEST(SystemIo, TellsADescriptorThatIsNotOpenFromOneOfTheWrongMode) {
     for (const BadDescriptor& bad : kBadDescriptors) {
-        Fd fd(bad.flags < 0 ? ::open("/dev/null", O_RDONLY | O_CLOEXEC)
-                            : ::open("/dev/null", bad.flags | O_CLOEXEC));
-        ASSERT_GE(fd.get(), 0) << bad.name;
+        Fd fd(checked(::open("/dev/null", (bad.flags < 0 ? O_RDONLY : bad.flags) | O_CLOEXEC),
+                      "open /dev/null"));
         const int number = fd.get();
         if (bad.flags < 0) {
             fd.reset();

@@ -14,8 +14,7 @@ namespace {
 class OnTerminal : public ::testing::Test {
   protected:
     void SetUp() override {
-        child_ = ::forkpty(&terminal_, nullptr, nullptr, nullptr);
-        ASSERT_GE(child_, 0);
+        child_ = checked(::forkpty(&terminal_, nullptr, nullptr, nullptr), "forkpty");
         if (child_ == 0) {
             termios modes = {};
             ::tcgetattr(STDIN_FILENO, &modes);
@@ -33,11 +32,13 @@ class OnTerminal : public ::testing::Test {
             ::kill(child_, SIGKILL);
             ::waitpid(child_, nullptr, 0);
         }
-        ::close(terminal_);
+        if (terminal_ >= 0) {
+            ::close(terminal_);
+        }
     }
 
-    // Reads what the terminal shows until `wanted` has appeared.
-    void read_until(const std::string& wanted) { ::read_until(terminal_, wanted, screen_); }
+    // Reads what the terminal shows until it shows all of `expected`, from its first byte.
+    void read_until(const std::string& expected) { ::read_until(terminal_, expected, screen_); }
 
     void type(const std::string& keys) const {
         ASSERT_EQ(::write(terminal_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
@@ -54,22 +55,17 @@ class OnTerminal : public ::testing::Test {
     std::string screen_;
 };
 
-const std::string kFirstPrompt = "Guess the number!\r\n1: Please input you guess.\r\n";
-
 TEST_F(OnTerminal, PromptsEchoesAndEndsByTheInterruptKey) {
-    read_until(kFirstPrompt);
-    EXPECT_EQ(screen_, kFirstPrompt);
+    read_until(terminal_transcript(""));
     type("42\n");
-    read_until("2: Please input you guess.\r\n");
-    EXPECT_EQ(screen_, kFirstPrompt + "42\r\nYou guessed: 42\r\n\r\nGuess the number!\r\n" +
-                           "2: Please input you guess.\r\n");
+    read_until(terminal_transcript("42\n"));
     type("\x03");
     const int status = wait_for_end();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
 }
 
 TEST_F(OnTerminal, EndsWithSuccessOnTheEndOfInputKeyAtTheStartOfALine) {
-    read_until(kFirstPrompt);
+    read_until(terminal_transcript(""));
     type("\x04");
     const int status = wait_for_end();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;

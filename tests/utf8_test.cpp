@@ -85,18 +85,42 @@ const Case kCases[] = {
     {"\xF0\x9F\x98\x80\x80"sv, false},
 };
 
+// `size` bytes of valid text: ASCII, or multi-byte characters of every width, ending in one.
+std::string text_before(std::size_t size, bool multi_byte) {
+    if (!multi_byte) {
+        return std::string(size, 'a');
+    }
+    const std::string unit = "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+    std::string text(size % unit.size(), 'a');
+    for (std::size_t n = 0; n < size / unit.size(); ++n) {
+        text += unit;
+    }
+    return text;
+}
+
 TEST(Utf8, TableHoldsForEveryCheckerAtEveryOffset) {
-    // Surrounding each case with ASCII puts it at every position within and across vectors,
-    // and at the very end of the input.
+    // Each case after ASCII and after multi-byte text, at every place within and across two
+    // 64-byte vectors and at the very end of the input; then ASCII after it, or whole vectors of
+    // ASCII and more multi-byte text, which an unfinished character must not be forgotten across.
+    const std::string more = "\xC3\xA9" + std::string(62, 'c');
+    std::vector<std::string> afters;
+    for (const std::size_t ascii : {0, 1, 3, 31, 64}) {
+        afters.emplace_back(ascii, 'b');
+    }
+    for (const std::size_t ascii : {0, 64, 128}) {
+        afters.push_back(std::string(ascii, 'b') + more);
+    }
     for (const Utf8Checker& checker : all_checkers()) {
         for (const Case& c : kCases) {
-            const std::string bytes(c.bytes);
-            for (std::size_t before = 0; before <= 130; ++before) {
-                for (const std::size_t after : {0, 1, 3, 31, 64}) {
-                    const std::string input =
-                        std::string(before, 'a') + bytes + std::string(after, 'b');
-                    ASSERT_EQ(check(checker, input), c.valid)
-                        << checker.name << " before=" << before << " after=" << after;
+            for (const bool multi_byte : {false, true}) {
+                for (std::size_t before = 0; before <= 130; ++before) {
+                    const std::string head = text_before(before, multi_byte) + std::string(c.bytes);
+                    for (const std::string& after : afters) {
+                        ASSERT_EQ(check(checker, head + after), c.valid)
+                            << checker.name << " " << ::testing::PrintToString(std::string(c.bytes))
+                            << (multi_byte ? " after multi-byte text of " : " after ASCII of ")
+                            << before << " bytes, then " << ::testing::PrintToString(after);
+                    }
                 }
             }
         }
@@ -134,31 +158,29 @@ TEST(Utf8, EveryLeadWithEveryClassOfSecondByteAgreesWithTheReference) {
     }
 }
 
-#if defined(__x86_64__)
+bool is_always_available() noexcept { return true; }
 bool is_never_available() noexcept { return false; }
-#endif
 
 TEST(Utf8Choice, TakesTheFastestCheckerThisProcessorRuns) {
+    // The listed checkers with stand-ins for what the processor runs: all of them, then none
+    // but the last ones, fastest first, as ever fewer run.
     const std::span<const Utf8Checker> listed = utf8_checkers();
-    EXPECT_STREQ(listed.back().name, "scalar");
-    const Utf8Checker* fastest = &listed.back();
-    for (const Utf8Checker& checker : listed) {
-        if (checker.is_available()) {
-            fastest = &checker;
-            break;
-        }
-    }
-    EXPECT_EQ(&choose_utf8_checker(listed), fastest);
-
-    // A processor without AVX2 gets SSE2, and one without both the reference.
+    ASSERT_STREQ(listed.back().name, "scalar");
     std::vector<Utf8Checker> candidates(listed.begin(), listed.end());
+    for (Utf8Checker& candidate : candidates) {
+        candidate.is_available = is_always_available;
+    }
 #if defined(__x86_64__)
-    ASSERT_STREQ(candidates[0].name, "avx2");
-    candidates[0].is_available = is_never_available;
-    EXPECT_STREQ(choose_utf8_checker(candidates).name, "sse2");
-    candidates[1].is_available = is_never_available;
+    const std::vector<std::string> expected = {"avx2", "sse2", "scalar"};
+#else
+    const std::vector<std::string> expected = {"scalar"};
 #endif
-    EXPECT_STREQ(choose_utf8_checker(candidates).name, "scalar");
+    ASSERT_EQ(candidates.size(), expected.size());
+    for (std::size_t unavailable = 0; unavailable < candidates.size(); ++unavailable) {
+        EXPECT_EQ(choose_utf8_checker(candidates).name, expected[unavailable])
+            << unavailable << " unavailable";
+        candidates[unavailable].is_available = is_never_available;
+    }
 }
 
 TEST(Utf8Choice, IsSafeToMakeFromTwoThreadsAtOnce) {
