@@ -18,16 +18,25 @@ static double now(void) {
     return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
 }
 
+/* A failed call ends the launcher: it must never wait for or signal a child it did not make. */
+static void require(int result, const char* call) {
+    if (result < 0) {
+        perror(call);
+        abort();
+    }
+}
+
 static int usage(char* program) {
     const double start = now();
     const pid_t child = fork();
+    require(child, "fork");
     if (child == 0) {
         execl(program, program, (char*)NULL);
         _exit(127);
     }
     int status = 0;
     struct rusage used;
-    wait4(child, &status, 0, &used);
+    require(wait4(child, &status, 0, &used), "wait4");
     const double wall = now() - start;
     const double cpu = (double)used.ru_utime.tv_sec + (double)used.ru_utime.tv_usec / 1e6 +
                        (double)used.ru_stime.tv_sec + (double)used.ru_stime.tv_usec / 1e6;
@@ -38,14 +47,15 @@ static int usage(char* program) {
 static int first_byte(char* program) {
     int input[2];
     int output[2];
-    if (pipe(input) != 0 || pipe(output) != 0) {
-        return 1;
-    }
+    require(pipe(input), "pipe");
+    require(pipe(output), "pipe");
     const double start = now();
     const pid_t child = fork();
+    require(child, "fork");
     if (child == 0) {
-        dup2(input[0], 0);
-        dup2(output[1], 1);
+        if (dup2(input[0], 0) < 0 || dup2(output[1], 1) < 0) {
+            _exit(127);
+        }
         close(input[1]);
         close(output[0]);
         execl(program, program, (char*)NULL);
@@ -59,7 +69,7 @@ static int first_byte(char* program) {
     char rest[4096];
     while (read(output[0], rest, sizeof rest) > 0) {
     }
-    waitpid(child, NULL, 0);
+    require(waitpid(child, NULL, 0), "waitpid");
     if (got != 1) {
         return 1;
     }

@@ -5,6 +5,8 @@
 #include "utf8.hpp"
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/mman.h>
@@ -60,9 +62,18 @@ void register_checkers() {
     register_checker("chosen", is_valid_utf8);
 }
 
+// The descriptor a call returned; a benchmark without it stops the run, naming the call.
+int opened(int fd, const char* call) {
+    if (fd < 0) {
+        std::perror(call);
+        std::abort();
+    }
+    return fd;
+}
+
 // Reads "42" lines from a file in memory, starting over at its end.
 void ReaderShortLine(benchmark::State& state) {
-    const int fd = ::memfd_create("lines", MFD_CLOEXEC);
+    const int fd = opened(::memfd_create("lines", MFD_CLOEXEC), "memfd_create");
     std::string lines;
     for (int i = 0; i < 100000; ++i) {
         lines += "42\n";
@@ -84,7 +95,7 @@ BENCHMARK(ReaderShortLine);
 
 // One turn's three writes, to /dev/null: four system calls and the copying around them.
 void WriterTurn(benchmark::State& state) {
-    const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const int fd = opened(::open("/dev/null", O_WRONLY | O_CLOEXEC), "/dev/null");
     Output output(fd);
     const std::string_view number = "12345";
     const std::string_view line = "42\n";

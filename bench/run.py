@@ -6,6 +6,7 @@ memory; varnelo's short turns against the floor, run in alternation; user-space 
 turn from callgrind; the time from exec to the first prompt; and the microbenchmarks.
 Usage: python3 bench/run.py [--quick]
 """
+import hashlib
 import json
 import os
 import re
@@ -42,6 +43,9 @@ def make_inputs(folder):
     paths["callgrind"] = os.path.join(folder, "callgrind")
     with open(paths["callgrind"], "wb") as f:
         f.write(b"42\n" * 100_000)
+    paths["sample"] = os.path.join(folder, "sample")
+    with open(paths["sample"], "wb") as f:
+        f.write("42\n\n\t-7 \r\n€ 😀\nlast".encode())
     paths["empty"] = os.path.join(folder, "empty")
     open(paths["empty"], "wb").close()
     for name, unit in (("ascii line", b"Guess the number! 42 "),
@@ -167,6 +171,31 @@ def start_up(programs):
     print()
 
 
+def output_digest(program, input_path):
+    """The SHA-256 of what the program writes for the input, and its exit status."""
+    digest = hashlib.sha256()
+    with open(input_path, "rb") as stdin:
+        child = subprocess.Popen([program], stdin=stdin, stdout=subprocess.PIPE)
+        for chunk in iter(lambda: child.stdout.read(1 << 20), b""):
+            digest.update(chunk)
+        child.stdout.close()
+        return digest.hexdigest(), child.wait()
+
+
+def check_same_output(programs, inputs):
+    """Each program must write exactly varnelo's bytes for every input it is timed on, or the
+    figures would compare different work."""
+    for key, path in inputs.items():
+        expected = output_digest(programs["varnelo"], path)
+        for name, program in programs.items():
+            if name == "C floor" and key not in ("turns", "callgrind", "empty", "sample"):
+                continue  # the floor is timed on short turns alone
+            actual = output_digest(program, path)
+            if actual != expected:
+                sys.exit(f"{name} writes other bytes than varnelo for the input '{key}' "
+                         f"(sha256 and status {actual}, varnelo's {expected})")
+
+
 def microbenchmarks():
     repetitions = 3 if QUICK else 5
     done = subprocess.run([os.path.join(BUILD, "bench", "micro_benchmarks"),
@@ -193,6 +222,7 @@ def main():
     print(f"# varnelo benchmarks ({os.cpu_count()} cores, {'quick' if QUICK else 'full'} run)\n")
     with tempfile.TemporaryDirectory() as folder:
         inputs = make_inputs(folder)
+        check_same_output(programs, inputs)
         whole_process(programs, inputs)
         against_floor(programs, inputs)
         per_turn(programs, inputs)
