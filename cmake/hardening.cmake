@@ -5,6 +5,13 @@ include(CheckPIESupported)
 
 check_pie_supported()
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+if(VARNELO_STATIC)
+    # For a machine without a package: no program interpreter and no library to load, and still
+    # loaded at a random address. CMake links every position-independent program with these
+    # flags, after any given elsewhere, so a -static-pie anywhere else would be undone by its -pie.
+    set(CMAKE_CXX_LINK_OPTIONS_PIE -fPIE -static-pie)
+    set(CMAKE_C_LINK_OPTIONS_PIE -fPIE -static-pie)
+endif()
 
 foreach(flag IN ITEMS -fstack-protector-strong -fstack-clash-protection -fcf-protection)
     string(MAKE_C_IDENTIFIER "have${flag}" have_flag)
@@ -17,10 +24,8 @@ endforeach()
 # Fortified calls need the optimiser's view of object sizes, so a Debug build goes without. The
 # level is the project's only where neither the caller's flags nor the compiler's own defaults
 # (some distributions' compilers set one, when optimising) define it: the compiler is asked.
-string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
-separate_arguments(caller_flags UNIX_COMMAND
-                   "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}}")
-execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${caller_flags} -O2 -dM -E -x c++ /dev/null
+separate_arguments(caller_flag_list UNIX_COMMAND "${caller_flags}")
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${caller_flag_list} -O2 -dM -E -x c++ /dev/null
                 OUTPUT_VARIABLE predefined ERROR_QUIET)
 if(predefined MATCHES "#define _FORTIFY_SOURCE")
     message(STATUS "Fortify level: the caller's or the compiler's own")

@@ -34,12 +34,15 @@ add_compressed(varnelo.1 ${PROJECT_SOURCE_DIR}/man/varnelo.1)
 set(changelog ${PROJECT_SOURCE_DIR}/packaging/debian/changelog)
 add_compressed(changelog ${changelog})
 
-# One copyright file, in Debian's machine-readable form, serves both packages.
+# The install is the program and its manual page: each distribution places the license and
+# its changelog in its own way.
 install(TARGETS varnelo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/varnelo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The Debian package's own: its copyright file, in Debian's machine-readable form (the one that
+# debhelper installs too), and the Debian changelog. Only the package below installs them.
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
               ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
-        DESTINATION ${doc_dir})
+        DESTINATION ${doc_dir} COMPONENT debian_documents EXCLUDE_FROM_ALL)
 
 # Package times are the changelog's date unless the caller chose them, so that every build of
 # the same sources gives the same package. CPack reads this file when it runs, and it stops there,
@@ -80,6 +83,9 @@ elseif(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
 endif()
 set(CPACK_STRIP_FILES ON)
+# Everything the install writes, and the Debian documents beside it.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};ALL;/"
+                                 "${PROJECT_BINARY_DIR};${PROJECT_NAME};debian_documents;/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)
 
@@ -105,4 +111,23 @@ if(GIT_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
                 ${PROJECT_BINARY_DIR}/${release_name}.tar.gz
         COMMENT "Making ${release_name}.tar.gz from the last commit"
         VERBATIM)
+endif()
+
+# The static program for machines without a package, as a tarball with SHA256SUMS beside it.
+if(VARNELO_STATIC)
+    set(binary_name ${PROJECT_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_PROCESSOR}-linux)
+    if(DEFINED ENV{SOURCE_DATE_EPOCH})
+        set(binary_epoch $ENV{SOURCE_DATE_EPOCH})
+    else()
+        set(binary_epoch ${changelog_date})
+    endif()
+    add_custom_target(binary-tarball
+        COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:varnelo> -DSTRIP=${CMAKE_STRIP}
+                -DCOMPILER=${CMAKE_CXX_COMPILER} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+                -DOUTPUT_DIR=${PROJECT_BINARY_DIR} -DNAME=${binary_name}
+                -DRELEASE=${PROJECT_NAME}-${PROJECT_VERSION} -DEPOCH=${binary_epoch}
+                -P ${PROJECT_SOURCE_DIR}/cmake/binary_tarball.cmake
+        COMMENT "Making ${binary_name}.tar.gz and SHA256SUMS"
+        VERBATIM)
+    add_dependencies(binary-tarball varnelo)
 endif()

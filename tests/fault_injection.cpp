@@ -5,6 +5,11 @@
 // With FAULT_MODE=write-zero it does nothing of that: every write and writev on standard output
 // returns 0, as a descriptor that accepts nothing would. FAULT_MODE=writev-zero does so for writev
 // alone, so that a program whose short writes succeed meets it only where it sends a long line.
+// This library defines read and write itself, which the C library's fortified inline wrappers of
+// the same names would clash with. Undefined here, before any header, whatever form the build's
+// flags give the level in (a -D, or a -Wp, that the compiler applies after its own -U).
+#undef _FORTIFY_SOURCE
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>

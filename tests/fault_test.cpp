@@ -8,6 +8,9 @@
 namespace {
 
 TEST(Faults, InterruptedAndShortCallsChangeNoByteOfTheOutput) {
+#ifdef VARNELO_STATIC_PROGRAM
+    GTEST_SKIP() << "a static program loads no preloaded library";
+#endif
     const std::string input = mixed_lines(7, 5000);
     const Outcome calm = run_program({.input = input});
     ASSERT_EQ(calm.out, transcript(input));

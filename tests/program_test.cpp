@@ -323,6 +323,12 @@ std::function<void()> fault_mode(const char* mode) {
     };
 }
 
+#if defined(VARNELO_STATIC_PROGRAM)
+constexpr const char* kNoPreloading = "a static program loads no preloaded library";
+#else
+constexpr const char* kNoPreloading = nullptr;
+#endif
+
 #if defined(VARNELO_SANITIZED)
 constexpr const char* kNoAddressSpaceLimit =
     "the sanitizers' shadow memory needs the address space";
@@ -379,11 +385,20 @@ const std::vector<Failure>& failures() {
          kFullPipe,
          {},
          passed_a_beginning_of(longer_than_a_pipe)},
-        {"output_accepts_nothing", given({.input = "1\n", .in_child = fault_mode("write-zero")}),
-         "", kWriteZero},
+        {"output_accepts_nothing",
+         given({.input = "1\n", .in_child = fault_mode("write-zero")}),
+         "",
+         kWriteZero,
+         {},
+         {},
+         kNoPreloading},
         {"output_accepts_nothing_of_a_long_line",
          given({.input = std::string(2000, 'x') + "\n", .in_child = fault_mode("writev-zero")}),
-         prompt(1), kWriteZero},
+         prompt(1),
+         kWriteZero,
+         {},
+         {},
+         kNoPreloading},
         {"turn_limit", given({.program = LAST_TURNS_BINARY, .input = "a\nb\nc\n"}),
          turns("a\nb\nc\n", 2147483645), "Turn number would exceed 2147483647"},
     };

@@ -1,0 +1,65 @@
+# Makes the binary tarball of a static program, for machines without a package, and SHA256SUMS
+# beside it. Run by the binary-tarball target as a script, with
+#   -DPROGRAM= -DSTRIP= -DCOMPILER= -DSOURCE_DIR= -DOUTPUT_DIR= -DNAME= -DRELEASE= -DEPOCH=
+# The tarball is one folder NAME/ of files with fixed modes, its entries sorted and owned by 0:0,
+# every time EPOCH and gzip told to leave its own out: the same sources give the same bytes.
+set(stage ${OUTPUT_DIR}/binary-tarball)
+set(folder ${stage}/${NAME})
+file(REMOVE_RECURSE ${stage})
+file(MAKE_DIRECTORY ${folder})
+
+execute_process(COMMAND ${STRIP} --strip-all -o ${folder}/varnelo ${PROGRAM}
+                COMMAND_ERROR_IS_FATAL ANY)
+file(CHMOD ${folder}/varnelo PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+     GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+foreach(file IN ITEMS LICENSE README.md man/varnelo.1)
+    file(COPY ${SOURCE_DIR}/${file} DESTINATION ${folder}
+         FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endforeach()
+
+# glibc is linked in, so its license and the way to its source travel with the program. The C
+# library is the one the compiler links, and Debian's package database says whose it is.
+execute_process(COMMAND ${COMPILER} -print-file-name=libc.a OUTPUT_VARIABLE libc
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+file(REAL_PATH ${libc} libc)
+execute_process(COMMAND dpkg-query --search ${libc} OUTPUT_VARIABLE owner RESULT_VARIABLE status
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT status EQUAL 0 OR NOT owner MATCHES "^([^:]+(:[a-z0-9]+)?): ")
+    message(FATAL_ERROR "No Debian package owns ${libc}: the note on glibc needs Debian's dpkg")
+endif()
+set(package ${CMAKE_MATCH_1})
+execute_process(COMMAND dpkg-query --show
+                        "--showformat=\${Version}\\n\${source:Package}\\n\${source:Version}"
+                        ${package}
+                OUTPUT_VARIABLE versions COMMAND_ERROR_IS_FATAL ANY)
+string(REPLACE "\n" ";" versions "${versions}")
+list(GET versions 0 version)
+list(GET versions 1 source)
+list(GET versions 2 source_version)
+file(COPY /usr/share/common-licenses/LGPL-2.1 DESTINATION ${folder}
+     FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+file(WRITE ${folder}/GLIBC "\
+varnelo is linked statically with the GNU C Library (glibc) as Debian ships it: the
+package ${package}, version ${version}, built from Debian's source package ${source},
+version ${source_version}.
+
+glibc is free software under the GNU Lesser General Public License, version 2.1 or
+later, whose text is in LGPL-2.1 beside this file. Its source is that Debian source
+package: `apt-get source ${source}=${source_version}` on Debian, or
+https://snapshot.debian.org/package/${source}/${source_version}/
+
+varnelo's own sources are its release tarball, ${RELEASE}.tar.gz.
+")
+file(CHMOD ${folder}/GLIBC PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+file(CHMOD ${folder} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+     WORLD_READ WORLD_EXECUTE)
+
+set(tarball ${NAME}.tar.gz)
+execute_process(
+    COMMAND sh -c "tar --sort=name --format=gnu --owner=0 --group=0 --numeric-owner \
+--mtime=@$0 -C \"$1\" -c \"$2\" | gzip -9 -n > \"$3\"" ${EPOCH} ${stage} ${NAME}
+            ${OUTPUT_DIR}/${tarball}
+    COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND sha256sum ${tarball} WORKING_DIRECTORY ${OUTPUT_DIR}
+                OUTPUT_FILE ${OUTPUT_DIR}/SHA256SUMS COMMAND_ERROR_IS_FATAL ANY)
+file(REMOVE_RECURSE ${stage})
