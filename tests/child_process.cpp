@@ -119,22 +119,18 @@ int wait_patiently(pid_t child) {
         std::fprintf(stderr, "wait_patiently was given pid %d; the test stops here\n", child);
         std::abort();
     }
-    const Clock::time_point deadline = patience_ends();
     int status = 0;
-    for (;;) {
+    const bool ended = wait_patiently_until([&] {
         const pid_t done = ::waitpid(child, &status, WNOHANG);
-        if (done == child || (done < 0 && errno != EINTR)) {
-            return status;
-        }
-        if (Clock::now() >= deadline) {
-            ADD_FAILURE() << "the program did not end within " << kPatienceMilliseconds / 1000
-                          << " s; it was killed";
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return status;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return done == child || (done < 0 && errno != EINTR);
+    });
+    if (!ended) {
+        ADD_FAILURE() << "the program did not end within " << kPatienceMilliseconds / 1000
+                      << " s; it was killed";
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
     }
+    return status;
 }
 
 Child::Child(const Launch& launch) {

@@ -133,21 +133,27 @@ void write_all(int fd, std::string_view bytes) {
     }
 }
 
-void wait_until_drained(int fd) {
+bool wait_patiently_until(const std::function<bool()>& is_done) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMilliseconds);
-    for (;;) {
-        int held = 0;
-        checked(::ioctl(fd, FIONREAD, &held), "ioctl FIONREAD");
-        if (held == 0) {
-            return;
-        }
+    while (!is_done()) {
         if (std::chrono::steady_clock::now() >= deadline) {
-            ADD_FAILURE() << "the reader left " << held << " bytes in the pipe for "
-                          << kPatienceMilliseconds / 1000 << " s";
-            return;
+            return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void wait_until_drained(int fd) {
+    int held = 0;
+    const bool drained = wait_patiently_until([&] {
+        checked(::ioctl(fd, FIONREAD, &held), "ioctl FIONREAD");
+        return held == 0;
+    });
+    if (!drained) {
+        ADD_FAILURE() << "the reader left " << held << " bytes in the pipe for "
+                      << kPatienceMilliseconds / 1000 << " s";
     }
 }
 

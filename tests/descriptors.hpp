@@ -1,6 +1,7 @@
 #pragma once
 
 #include <csignal>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -66,6 +67,9 @@ std::vector<std::string> read_packets(int fd);
 // Reads what is available now from a non-blocking descriptor, joined.
 std::string read_available(int fd);
 void write_all(int fd, std::string_view bytes);
+// Asks `is_done` every millisecond until it says yes, and returns true; false when patience runs
+// out first.
+bool wait_patiently_until(const std::function<bool()>& is_done);
 // Waits until the pipe that `fd` is an end of holds nothing, so that its reader has taken
 // everything written; when patience runs out first, the test fails.
 void wait_until_drained(int fd);

@@ -1,7 +1,8 @@
 #include "failure_report.hpp"
 
+#include "child_process.hpp"
+
 #include <algorithm>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -23,7 +24,7 @@ void expect_report(const std::string& err, const std::string& message) {
     char colon = 0;
     ASSERT_TRUE(std::getline(place, file, ':') && place >> line >> colon >> column) << err;
     ASSERT_EQ(file.compare(0, 4, "src/"), 0) << file;
-    std::ifstream source(std::string(VARNELO_SOURCE_DIR) + "/" + file);
+    std::istringstream source(project_file(file));
     std::string text;
     for (std::size_t n = 0; n < line && std::getline(source, text); ++n) {
     }

@@ -24,14 +24,10 @@ using namespace std::chrono_literals;
 // the test fails with `stuck()` and the process ends, since a stuck thread cannot be joined.
 template <typename Done, typename Stuck>
 void wait_until_done(Done is_done, Stuck stuck) {
-    const auto deadline = std::chrono::steady_clock::now() + 1ms * kPatienceMilliseconds;
-    while (!is_done()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ADD_FAILURE() << stuck();
-            std::fflush(stdout);
-            std::_Exit(1);
-        }
-        std::this_thread::sleep_for(1ms);
+    if (!wait_patiently_until(is_done)) {
+        ADD_FAILURE() << stuck();
+        std::fflush(stdout);
+        std::_Exit(1);
     }
 }
 
