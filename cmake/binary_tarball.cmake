@@ -55,10 +55,12 @@ file(CHMOD ${folder} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
      WORLD_READ WORLD_EXECUTE)
 
 set(tarball ${NAME}.tar.gz)
+# A pipeline of execute_process's own, so that a failure of tar is as fatal as one of gzip.
 execute_process(
-    COMMAND sh -c "tar --sort=name --format=gnu --owner=0 --group=0 --numeric-owner \
---mtime=@$0 -C \"$1\" -c \"$2\" | gzip -9 -n > \"$3\"" ${EPOCH} ${stage} ${NAME}
-            ${OUTPUT_DIR}/${tarball}
+    COMMAND tar --sort=name --format=gnu --owner=0 --group=0 --numeric-owner --mtime=@${EPOCH}
+            -C ${stage} -c ${NAME}
+    COMMAND gzip -9 -n
+    OUTPUT_FILE ${OUTPUT_DIR}/${tarball}
     COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND sha256sum ${tarball} WORKING_DIRECTORY ${OUTPUT_DIR}
                 OUTPUT_FILE ${OUTPUT_DIR}/SHA256SUMS COMMAND_ERROR_IS_FATAL ANY)
