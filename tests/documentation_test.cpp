@@ -2,8 +2,13 @@
 // run, and every copy of the fixed texts says what the tests expect.
 #include "child_process.hpp"
 
+#include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <regex>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -50,7 +55,7 @@ TEST(Readme, PipedExampleIsWhatTheProgramWrites) {
 
 // A changed fixed text is changed in the sources, in transcript.hpp, and in each of these.
 TEST(ReadersCopies, HoldTheFixedTexts) {
-    const char* const copies[] = {"README.md", "man/varnelo.1", ".ci/run", "bench/c_peer.c",
+    const char* const copies[] = {"README.md", "man/varnelo.1", ".ci/common.sh", "bench/c_peer.c",
                                   "bench/c_floor.c"};
     for (const std::string_view text : {kBanner, kPromptText, kEchoText}) {
         // Without the line end, which a copy may write in its own way.
@@ -59,6 +64,120 @@ TEST(ReadersCopies, HoldTheFixedTexts) {
             EXPECT_NE(project_file(copy).find(words), std::string::npos)
                 << copy << " lacks " << ::testing::PrintToString(std::string(words));
         }
+    }
+}
+
+// The release facts, each written once: the version and the date in the newest entry of the
+// Debian changelog, the summary, the description and the maintainer in debian/control.
+struct ReleaseFacts {
+    std::string version;
+    std::string day;  // "Sun, 20 Dec 2026"
+    std::string date; // "2026-12-20"
+    std::string maintainer;
+    std::string summary;
+    std::string description; // its lines, without the leading space
+};
+
+ReleaseFacts release_facts() {
+    ReleaseFacts facts;
+    const std::string changelog = project_file("packaging/debian/changelog");
+    std::smatch match;
+    if (std::regex_search(changelog, match, std::regex("^varnelo \\(([^)]+)\\) "))) {
+        facts.version = match[1];
+    }
+    const std::regex trailer(
+        "\n -- .+>  ([A-Z][a-z]{2}), ([0-9]{1,2}) ([A-Z][a-z]{2}) ([0-9]{4}) ");
+    if (std::regex_search(changelog, match, trailer)) {
+        facts.day =
+            match[1].str() + ", " + match[2].str() + " " + match[3].str() + " " + match[4].str();
+        const std::string months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+        const std::size_t month = months.find(match[3].str()) / 3 + 1;
+        char date[16];
+        std::snprintf(date, sizeof date, "%s-%02zu-%02d", match[4].str().c_str(), month,
+                      std::stoi(match[2].str()));
+        facts.date = date;
+    }
+    std::istringstream control(project_file("packaging/debian/control"));
+    std::string line;
+    bool in_description = false;
+    while (std::getline(control, line)) {
+        if (line.starts_with("Maintainer: ")) {
+            facts.maintainer = line.substr(12);
+        } else if (line.starts_with("Description: ")) {
+            facts.summary = line.substr(13);
+            in_description = true;
+        } else if (in_description && line.starts_with(" ")) {
+            facts.description += line.substr(1) + "\n";
+        } else {
+            in_description = false;
+        }
+    }
+    return facts;
+}
+
+TEST(ReleaseFacts, AreReadFromTheDebianChangelogAndControl) {
+    const ReleaseFacts facts = release_facts();
+    EXPECT_TRUE(std::regex_match(facts.version, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")))
+        << "packaging/debian/changelog: its newest entry names no version";
+    EXPECT_FALSE(facts.date.empty()) << "packaging/debian/changelog: its newest entry has no date";
+    EXPECT_FALSE(facts.maintainer.empty()) << "packaging/debian/control names no maintainer";
+    EXPECT_FALSE(facts.summary.empty()) << "packaging/debian/control has no description";
+    EXPECT_FALSE(facts.description.empty()) << "packaging/debian/control has no long description";
+}
+
+// The RPM spec carries its own copy of each, as RPM wants it: a bump changes it too.
+TEST(ReleaseFacts, HoldInTheRpmSpec) {
+    const ReleaseFacts facts = release_facts();
+    const std::string spec = project_file("packaging/rpm/varnelo.spec");
+    const auto field = [&](const std::string& name) {
+        std::smatch match;
+        return std::regex_search(spec, match, std::regex("\n" + name + ": +([^\n]*)\n"))
+                   ? match[1].str()
+                   : std::string();
+    };
+    EXPECT_EQ(field("Version"), facts.version) << "packaging/rpm/varnelo.spec: Version";
+    EXPECT_EQ(field("Summary"), facts.summary) << "packaging/rpm/varnelo.spec: Summary";
+    const std::size_t begin = spec.find("%description\n");
+    const std::size_t end = spec.find("\n%prep");
+    ASSERT_TRUE(begin != std::string::npos && end != std::string::npos);
+    EXPECT_EQ(spec.substr(begin + 13, end - begin - 13), facts.description)
+        << "packaging/rpm/varnelo.spec: %description is not debian/control's";
+    // "* Sun Dec 20 2026 NAME <ADDRESS> - 1.0.0-1", the newest entry first.
+    std::string day = facts.day;
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(day, parts, std::regex("(...), ([0-9]+) (...) ([0-9]+)")));
+    const std::string entry = "%changelog\n* " + parts[1].str() + " " + parts[3].str() + " " +
+                              (parts[2].length() == 1 ? "0" : "") + parts[2].str() + " " +
+                              parts[4].str() + " " + facts.maintainer + " - " + facts.version +
+                              "-1\n";
+    EXPECT_NE(spec.find(entry), std::string::npos)
+        << "packaging/rpm/varnelo.spec: its newest %changelog entry is not " << entry;
+}
+
+TEST(ReleaseFacts, HoldInTheManualPageAndTheCopyright) {
+    const ReleaseFacts facts = release_facts();
+    const std::string heading =
+        ".TH VARNELO 1 " + facts.date + " \"varnelo " + facts.version + "\" \"User Commands\"\n";
+    EXPECT_TRUE(project_file("man/varnelo.1").starts_with(heading))
+        << "man/varnelo.1 does not begin with " << heading;
+    EXPECT_NE(project_file("packaging/debian/copyright")
+                  .find("\nUpstream-Contact: " + facts.maintainer + "\n"),
+              std::string::npos)
+        << "packaging/debian/copyright: Upstream-Contact is not debian/control's maintainer";
+}
+
+// The documents for people name no version: what they show is built from the changelog, or
+// written with VERSION in its place.
+TEST(ReleaseFacts, AreNotCopiedIntoTheDocuments) {
+    const std::string version = release_facts().version;
+    std::vector<std::string> documents = {"README.md", "PACKAGING.md", "CONTRIBUTING.md"};
+    for (const auto& script :
+         std::filesystem::directory_iterator(std::string(VARNELO_SOURCE_DIR) + "/.ci")) {
+        documents.push_back(".ci/" + script.path().filename().string());
+    }
+    for (const std::string& document : documents) {
+        EXPECT_EQ(project_file(document).find(version), std::string::npos)
+            << document << " names the version " << version;
     }
 }
 

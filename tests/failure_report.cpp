@@ -28,10 +28,12 @@ void expect_report(const std::string& err, const std::string& message) {
     std::string text;
     for (std::size_t n = 0; n < line && std::getline(source, text); ++n) {
     }
-    const std::size_t call = text.find_first_not_of(' ');
-    ASSERT_NE(call, std::string::npos) << file << ":" << line;
-    EXPECT_TRUE(text.compare(call, 5, "fail(") == 0 || text.compare(call, 6, "print(") == 0)
-        << text;
-    EXPECT_GT(column, call) << text;
-    EXPECT_LE(column, text.size()) << text;
+    // The column is that of the opening parenthesis of the call that gave the place.
+    ASSERT_GT(column, 1U) << file << ":" << line;
+    ASSERT_LE(column, text.size()) << file << ":" << line;
+    ASSERT_EQ(text[column - 1], '(') << text;
+    const std::string before = text.substr(0, column - 1);
+    const bool named = before.ends_with("print") || before.ends_with("read") ||
+                       before.ends_with("fail") || before.ends_with("current");
+    EXPECT_TRUE(named) << file << ":" << line << ":" << column << " is no raising call: " << text;
 }

@@ -70,20 +70,73 @@ TEST_F(OutputToPipe, SendsTheBufferWithAPieceThatDoesNotFitUpToItsLastLineEnd) {
     EXPECT_EQ(writes(), Writes{"\n"});
 }
 
-TEST_F(OutputToPipe, TakesPiecesOfTheBufferSizeWhateverItHolds) {
-    // One byte short of the buffer, exactly the buffer, and one byte over; with the buffer
-    // empty and holding a little.
-    for (const std::size_t size : {1023, 1024, 1025}) {
-        for (const std::string held : {"", "held"}) {
-            const std::string piece(size, 'p');
-            ASSERT_EQ(output_.write(held), kNoError);
-            ASSERT_EQ(output_.write(piece), kNoError);
-            ASSERT_EQ(output_.write("\n"), kNoError);
-            EXPECT_EQ(read_available(pipe_.read.get()), held + piece + "\n")
-                << size << " after " << held.size();
-        }
+// Steps handed to the writer one after another, and every write they make, in order.
+struct Steps {
+    const char* name;
+    std::vector<std::vector<std::string>> steps;
+    Writes writes;
+};
+
+void PrintTo(const Steps& c, std::ostream* out) { *out << c.name; }
+
+class StepsThroughAPacketPipe : public ::testing::TestWithParam<Steps> {};
+
+TEST_P(StepsThroughAPacketPipe, EndEachWriteWhereTheBufferAllows) {
+    const Steps& c = GetParam();
+    Pipe pipe = make_pipe(O_DIRECT);
+    set_nonblocking(pipe.read.get(), true);
+    Output output(pipe.write.get());
+    for (const std::vector<std::string>& step : c.steps) {
+        // Up to four pieces, as the pack is written where it is called.
+        const std::string none;
+        const auto piece = [&](std::size_t at) -> const std::string& {
+            return at < step.size() ? step[at] : none;
+        };
+        ASSERT_LE(step.size(), 4U);
+        ASSERT_EQ(output.write(piece(0), piece(1), piece(2), piece(3)), kNoError);
     }
+    EXPECT_EQ(read_packets(pipe.read.get()), c.writes);
 }
+
+const std::string k1023(1023, 'p');
+const std::string k1024(1024, 'p');
+const std::string k1025(1025, 'p');
+const std::string k2000(2000, 'c');
+
+INSTANTIATE_TEST_SUITE_P(
+    Output, StepsThroughAPacketPipe,
+    ::testing::Values(
+        // A piece one byte short of the buffer, exactly the buffer and one byte over, without a
+        // line end, into an empty buffer and into one that holds a little.
+        Steps{"short_of_the_buffer_waits", {{k1023}, {"\n"}}, {k1023 + "\n"}},
+        Steps{"the_buffer_s_size_waits", {{k1024}, {"\n"}}, {k1024 + "\n"}},
+        Steps{"over_the_buffer_goes_at_once", {{k1025}, {"\n"}}, {k1025, "\n"}},
+        Steps{"short_of_the_buffer_after_some_waits",
+              {{"held"}, {k1023}, {"\n"}},
+              {"held", k1023 + "\n"}},
+        Steps{"the_buffer_s_size_after_some_waits",
+              {{"held"}, {k1024}, {"\n"}},
+              {"held", k1024 + "\n"}},
+        Steps{"over_the_buffer_after_some_goes_with_it",
+              {{"held"}, {k1025}, {"\n"}},
+              {"held" + k1025, "\n"}},
+        // A rest of exactly the buffer's size waits in it; one byte more goes with its line.
+        Steps{"a_rest_of_the_buffer_s_size_waits",
+              {{std::string(1014, 'a')}, {"z\n" + k1024}, {"\n"}},
+              {std::string(1014, 'a') + "z\n", k1024 + "\n"}},
+        Steps{"a_rest_over_the_buffer_s_size_goes",
+              {{std::string(1014, 'a')}, {"z\n" + k1025}, {"\n"}},
+              {std::string(1014, 'a') + "z\n" + k1025, "\n"}},
+        // A piece that cannot wait takes every piece after it up to the first line end among
+        // them, and no further.
+        Steps{"the_pieces_between_go_too",
+              {{"held", k2000, "mid", "end\n"}},
+              {"held" + k2000 + "midend\n"}},
+        Steps{"up_to_the_first_line_end_of_the_ending_piece",
+              {{"held", k2000, "a\nb\nc"}},
+              {"held" + k2000 + "a\n", "b\n"}},
+        Steps{"an_empty_piece_between", {{"held", k2000, "", "\nrest"}}, {"held" + k2000 + "\n"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Output, DropsTextForADescriptorThatIsNotOpen) {
     Fd closed = make_empty_file();

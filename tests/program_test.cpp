@@ -4,6 +4,7 @@
 #include "random_text.hpp"
 
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 #include <set>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -399,8 +402,6 @@ const std::vector<Failure>& failures() {
          {},
          {},
          kNoPreloading},
-        {"turn_limit", given({.program = LAST_TURNS_BINARY, .input = "a\nb\nc\n"}),
-         turns("a\nb\nc\n", 2147483645), "Turn number would exceed 2147483647"},
     };
     return rows;
 }
@@ -450,20 +451,132 @@ std::set<std::string> readme_failure_messages() {
     return messages;
 }
 
-TEST(Readme, ListsEveryFailureMessageThatTheFailuresTableProduces) {
-    const std::set<std::string> listed = readme_failure_messages();
-    std::set<std::string> produced;
+// The arguments of a troff request line, in order: words, or texts in double quotes, with the
+// page's escapes for a hyphen, an apostrophe and a zero-width break read as what they print.
+std::vector<std::string> request_arguments(const std::string& line) {
+    std::vector<std::string> arguments;
+    std::size_t at = line.find(' ');
+    while (at != std::string::npos && at < line.size()) {
+        at = line.find_first_not_of(' ', at);
+        if (at == std::string::npos) {
+            break;
+        }
+        const bool quoted = line[at] == '"';
+        const std::size_t start = quoted ? at + 1 : at;
+        const std::size_t end = line.find(quoted ? '"' : ' ', start);
+        std::string argument = line.substr(start, end == std::string::npos ? end : end - start);
+        for (const auto& [escape, meaning] :
+             {std::pair{"\\-", "-"}, std::pair{"\\(aq", "'"}, std::pair{"\\&", ""}}) {
+            for (std::size_t found = argument.find(escape); found != std::string::npos;
+                 found = argument.find(escape, found)) {
+                argument.replace(found, std::string_view(escape).size(), meaning);
+                found += std::string_view(meaning).size();
+            }
+        }
+        arguments.push_back(argument);
+        at = end == std::string::npos ? end : end + 1;
+    }
+    return arguments;
+}
+
+// What a request line sets in bold: all of .B, every other argument of the alternating ones.
+std::vector<std::string> bold_texts(const std::string& line) {
+    const std::vector<std::string> arguments = request_arguments(line);
+    if (line.starts_with(".B ")) {
+        std::string joined;
+        for (const std::string& argument : arguments) {
+            joined += (joined.empty() ? "" : " ") + argument;
+        }
+        return {joined};
+    }
+    std::size_t first = 0;
+    if (line.starts_with(".RB ") || line.starts_with(".IB ")) {
+        first = 1;
+    } else if (!line.starts_with(".BR ") && !line.starts_with(".BI ")) {
+        return {};
+    }
+    std::vector<std::string> bold;
+    for (std::size_t i = first; i < arguments.size(); i += 2) {
+        bold.push_back(arguments[i]);
+    }
+    return bold;
+}
+
+// The manual page's DIAGNOSTICS, each message written out: an entry whose bold heading is
+// followed by an italic description stands for the heading with each description its paragraph
+// sets in bold.
+std::set<std::string> manual_failure_messages() {
+    std::istringstream page(project_file("man/varnelo.1"));
+    std::string line;
+    while (std::getline(page, line) && line != ".SH DIAGNOSTICS") {
+    }
+    std::set<std::string> messages;
+    std::string prefix; // of the entry being read, when it takes descriptions
+    bool heading_next = false;
+    while (std::getline(page, line) && !line.starts_with(".SH ")) {
+        if (line == ".TP") {
+            heading_next = true;
+            prefix.clear();
+        } else if (heading_next) {
+            heading_next = false;
+            const std::vector<std::string> bold = bold_texts(line);
+            if (line.starts_with(".BI ") && !bold.empty()) {
+                prefix = bold[0];
+            } else if (!bold.empty()) {
+                messages.insert(bold[0]);
+            }
+        } else if (!prefix.empty()) {
+            for (const std::string& description : bold_texts(line)) {
+                messages.insert(prefix + description);
+            }
+        }
+    }
+    return messages;
+}
+
+// The messages that the program is tested to report: the Failures table's, and those of the
+// program's end, where the turn limit's is, out of a run's reach.
+std::set<std::string> produced_failure_messages() {
+    std::set<std::string> produced = ending_reports();
     for (const Failure& row : failures()) {
         produced.insert(row.report);
     }
-    for (const std::string& message : listed) {
-        EXPECT_TRUE(produced.contains(message))
-            << "the README lists \"" << message << "\", which no row of the Failures table makes";
+    return produced;
+}
+
+// Each list names every message the program is tested to report, and no other.
+TEST(ReadersCopies, ListEveryFailureMessageThatTheProgramIsTestedToMake) {
+    const std::set<std::string> produced = produced_failure_messages();
+    for (const auto& [copy, listed] : {std::pair{"README.md", readme_failure_messages()},
+                                       std::pair{"man/varnelo.1", manual_failure_messages()}}) {
+        for (const std::string& message : listed) {
+            EXPECT_TRUE(produced.contains(message))
+                << copy << " lists \"" << message << "\", which no test makes the program report";
+        }
+        for (const std::string& message : produced) {
+            EXPECT_TRUE(listed.contains(message)) << "the program is tested to report \"" << message
+                                                  << "\", which " << copy << " does not list";
+        }
     }
-    for (const std::string& message : produced) {
-        EXPECT_TRUE(listed.contains(message))
-            << "the Failures table makes \"" << message << "\", which the README's list lacks";
-    }
+}
+
+// With the C++ library's assertions on, as some distributions build, a failed check is a bug: one
+// line in one write on standard error, then the abort that the library's own handler makes.
+TEST(LibraryAssertions, EndByAbortWithOneLineInOneWrite) {
+    Pipe err = make_pipe(O_DIRECT);
+    const int fd = err.write.get();
+    const Outcome outcome =
+        run_program({.program = ASSERTION_FAILURE_BINARY, .in_child = [fd] {
+                         checked(::dup2(fd, STDERR_FILENO), "dup2 onto standard error");
+                     }});
+    err.write.reset();
+    EXPECT_TRUE(WIFSIGNALED(outcome.status) && WTERMSIG(outcome.status) == SIGABRT)
+        << outcome.status;
+    const std::vector<std::string> writes = read_packets(err.read.get());
+    ASSERT_EQ(writes.size(), 1U) << ::testing::PrintToString(writes);
+    EXPECT_TRUE(std::regex_match(
+        writes[0], std::regex("[^\n:]+:[0-9]+: [^\n]+: Assertion '[^\n]+' failed\\.\n")))
+        << writes[0];
 }
 
 } // namespace

@@ -1,0 +1,47 @@
+# Sourced by every stage of .ci/: the job limit, the release's version, a way to fail, and the
+# checks that more than one stage makes. Stages run from the top folder of the clone.
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+# One limit for every parallel step: builds, test runs, clang-tidy, debhelper and rpmbuild.
+jobs=${VARNELO_JOBS:-$(nproc)}
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs
+# Warnings fail the build here, and only where asked for like this.
+export VARNELO_WERROR=ON
+version=$(sed -n '1s/^varnelo (\([^)]*\)).*/\1/p' packaging/debian/changelog)
+release=varnelo-$version
+
+# Stops the stage with a message on standard error.
+fail() {
+    echo "$*" >&2
+    exit 1
+}
+
+# Runs a command quietly, and shows the end of what it wrote when it fails.
+quietly() {
+    local log
+    log=$(mktemp)
+    "$@" >"$log" 2>&1 || { tail -50 "$log" >&2; rm -f "$log"; fail "failed: $*"; }
+    rm -f "$log"
+}
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+sample=$'42\n\nlast'
+expected=$'Guess the number!\n1: Please input you guess.\nYou guessed: 42\n\nGuess the number!\n2: Please input you guess.\nYou guessed: \n\nGuess the number!\n3: Please input you guess.\nYou guessed: last\nGuess the number!\n4: Please input you guess.'
+# Runs a varnelo binary on the sample and compares what it writes.
+check_program() {
+    local actual
+    actual=$(printf '%s' "$sample" | "$@")
+    [[ "$actual" == "$expected" ]] || fail "$* wrote something else:"$'\n'"$actual"
+}
+
+# A Debian package: lintian clean, exactly its four files, unpacked into the folder `root`.
+check_debian_package() {
+    local deb=$1 root=$2 files
+    lintian --fail-on error,warning "$deb"
+    files=$(dpkg-deb --contents "$deb" | grep -v '^d' | awk '{print $6}' | sort)
+    [[ "$files" == $'./usr/bin/varnelo\n./usr/share/doc/varnelo/changelog.gz\n./usr/share/doc/varnelo/copyright\n./usr/share/man/man1/varnelo.1.gz' ]] ||
+        fail "$deb holds:"$'\n'"$files"
+    dpkg-deb -x "$deb" "$root"
+}

@@ -1,0 +1,48 @@
+# Makes the Debian package with dpkg-buildpackage, from packaging/debian and a copy of the
+# sources, and leaves the .deb in the build folder. Run by the deb target as a script, with
+#   -DGIT= -DSOURCE_DIR= -DBINARY_DIR= -DNAME= -DARCH=
+# ARCH, when given, is a cross build's Debian architecture; it is built without its tests.
+find_program(dpkg_buildpackage dpkg-buildpackage)
+if(NOT dpkg_buildpackage)
+    message(FATAL_ERROR "The Debian package needs dpkg-buildpackage and debhelper: install "
+                        "Debian's dpkg-dev, debhelper and build-essential.")
+endif()
+
+set(work ${BINARY_DIR}/debian-package)
+set(tree ${work}/${NAME})
+file(REMOVE_RECURSE ${work})
+file(MAKE_DIRECTORY ${work})
+if(GIT AND EXISTS ${SOURCE_DIR}/.git)
+    execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} archive --format=tar --prefix=${NAME}/ HEAD
+                    COMMAND tar -x -C ${work}
+                    COMMAND_ERROR_IS_FATAL ANY)
+else()
+    # An unpacked release tarball: its files, without the build folders made in it since.
+    file(COPY ${SOURCE_DIR}/ DESTINATION ${tree}
+         PATTERN build EXCLUDE PATTERN obj-* EXCLUDE)
+endif()
+file(COPY ${SOURCE_DIR}/packaging/debian DESTINATION ${tree})
+
+set(command ${dpkg_buildpackage} -us -uc -b)
+if(ARCH)
+    list(APPEND command -a${ARCH} -Pnocheck)
+    set(ENV{DEB_BUILD_OPTIONS} "$ENV{DEB_BUILD_OPTIONS} nocheck")
+endif()
+execute_process(COMMAND ${command}
+                WORKING_DIRECTORY ${tree}
+                OUTPUT_FILE ${work}/build.log ERROR_FILE ${work}/build.log
+                RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    file(STRINGS ${work}/build.log log)
+    list(LENGTH log lines)
+    math(EXPR first "${lines} > 40 ? ${lines} - 40 : 0")
+    list(SUBLIST log ${first} -1 tail)
+    list(JOIN tail "\n" tail)
+    message(FATAL_ERROR "dpkg-buildpackage failed; the end of ${work}/build.log:\n${tail}")
+endif()
+file(GLOB packages ${work}/*.deb)
+foreach(package IN LISTS packages)
+    get_filename_component(package_name ${package} NAME)
+    file(RENAME ${package} ${BINARY_DIR}/${package_name})
+    message(STATUS "Made ${BINARY_DIR}/${package_name}")
+endforeach()
