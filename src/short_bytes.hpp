@@ -4,6 +4,7 @@
 // work for them, so short sizes are done inline with overlapping word-sized loads and stores.
 // The smallest sizes are tested first, as they are the common ones.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -110,11 +111,22 @@ inline bool is_short_ascii(const unsigned char* bytes, std::size_t size) noexcep
     return false;
 }
 
+// The word at `at` with its first byte in memory as its lowest, whatever the machine's byte
+// order: a little-endian load, which costs nothing on a little-endian machine.
+inline std::uint64_t load_first_lowest(const unsigned char* at) noexcept {
+    const auto word = load<std::uint64_t>(at);
+    if constexpr (std::endian::native == std::endian::big) {
+        return __builtin_bswap64(word);
+    }
+    return word;
+}
+
 // The offset of the first `byte` among the `size` bytes, or `size` when there is none.
 inline std::size_t find(const unsigned char* bytes, std::size_t size, unsigned char byte) noexcept {
     if (size >= 8) {
-        // The lowest flagged byte of the bit trick is exact: false flags only sit above a true one.
-        const std::uint64_t word = load<std::uint64_t>(bytes) ^ (kOnes * byte);
+        // The lowest flagged byte of the bit trick is exact: the borrow out of a true match raises
+        // false flags only in the bytes above it (on `byte ^ 1`), which come later in memory.
+        const std::uint64_t word = load_first_lowest(bytes) ^ (kOnes * byte);
         const std::uint64_t flags = (word - kOnes) & ~word & kHighs;
         if (flags != 0) {
             return static_cast<std::size_t>(__builtin_ctzll(flags)) / 8;

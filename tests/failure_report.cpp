@@ -28,12 +28,15 @@ void expect_report(const std::string& err, const std::string& message) {
     std::string text;
     for (std::size_t n = 0; n < line && std::getline(source, text); ++n) {
     }
-    // The column is that of the opening parenthesis of the call that gave the place.
-    ASSERT_GT(column, 1U) << file << ":" << line;
+    // The place is a call that raises a failure, and the column falls within it: GCC names the
+    // call's opening parenthesis, clang the start of its name, or of the argument that carries
+    // the place.
+    ASSERT_GT(column, 0U) << file << ":" << line;
     ASSERT_LE(column, text.size()) << file << ":" << line;
-    ASSERT_EQ(text[column - 1], '(') << text;
-    const std::string before = text.substr(0, column - 1);
-    const bool named = before.ends_with("print") || before.ends_with("read") ||
-                       before.ends_with("fail") || before.ends_with("current");
+    bool named = false;
+    for (const std::string name : {"print(", "read(", "fail(", "current("}) {
+        const std::size_t call = text.find(name);
+        named = named || (call != std::string::npos && column > call);
+    }
     EXPECT_TRUE(named) << file << ":" << line << ":" << column << " is no raising call: " << text;
 }

@@ -38,4 +38,34 @@ TEST(ShortBytes, AgreeWithPlainLoopsAtEverySizeAndPosition) {
     }
 }
 
+// The bit trick's borrow out of a match raises a false flag on the byte that differs from the
+// sought one in its lowest bit alone (0x0B for a line end), in every such byte next to it: on
+// either side of the match, at every position of a word, the first match must still be found.
+TEST(ShortBytes, FindTheFirstMatchBesideTheBytesThatRaiseFalseFlags) {
+    const unsigned char neighbour = '\n' ^ 1;
+    for (std::size_t size = 8; size <= 24; ++size) {
+        for (std::size_t at = 0; at < size; ++at) {
+            for (const bool before : {true, false}) {
+                std::vector<unsigned char> bytes(size, 'a');
+                for (std::size_t other = 0; other < size; ++other) {
+                    if (before ? other < at : other > at) {
+                        bytes[other] = neighbour;
+                    }
+                }
+                bytes[at] = '\n';
+                EXPECT_EQ(short_bytes::find(bytes.data(), size, '\n'), at)
+                    << size << " " << at << (before ? " after" : " before") << " 0x0B bytes";
+                // One false-flag byte alone before the match, at each place.
+                for (std::size_t other = 0; other < at; ++other) {
+                    std::vector<unsigned char> one(size, 'a');
+                    one[other] = neighbour;
+                    one[at] = '\n';
+                    EXPECT_EQ(short_bytes::find(one.data(), size, '\n'), at)
+                        << size << " " << at << " after 0x0B at " << other;
+                }
+            }
+        }
+    }
+}
+
 } // namespace
