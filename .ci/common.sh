@@ -7,6 +7,14 @@ jobs=${VARNELO_JOBS:-$(nproc)}
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs
 # Warnings fail the build here, and only where asked for like this.
 export VARNELO_WERROR=ON
+# Debian's cross compilers, one for each architecture besides amd64 (arm64, armel, armhf, i386,
+# mips64el, mipsel, ppc64el, riscv64, s390x): the presets of those names build with them.
+triples=(aarch64-linux-gnu arm-linux-gnueabi arm-linux-gnueabihf i686-linux-gnu
+         mips64el-linux-gnuabi64 mipsel-linux-gnu powerpc64le-linux-gnu riscv64-linux-gnu
+         s390x-linux-gnu)
+# The architectures whose Debian package can be made here: dpkg-shlibdeps needs the target's C
+# library installed through multiarch, which Debian 12 offers at the host's version for these.
+debian_packages=(arm64 armhf i386 ppc64el)
 version=$(sed -n '1s/^varnelo (\([^)]*\)).*/\1/p' packaging/debian/changelog)
 release=varnelo-$version
 

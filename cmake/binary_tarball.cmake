@@ -31,16 +31,23 @@ endif()
 if(dpkg_query AND status EQUAL 0 AND owner MATCHES "^([^:]+(:[a-z0-9]+)?): ")
     set(package ${CMAKE_MATCH_1})
     execute_process(COMMAND ${dpkg_query} --show
-                            "--showformat=\${Version}\\n\${source:Package}\\n\${source:Version}"
+                            "--showformat=\${Version}\\n\${source:Package}\\n\${source:Version}\\n\${Built-Using}"
                             ${package}
                     OUTPUT_VARIABLE versions COMMAND_ERROR_IS_FATAL ANY)
     string(REPLACE "\n" ";" versions "${versions}")
     list(GET versions 0 version)
     list(GET versions 1 source)
     list(GET versions 2 source_version)
+    list(GET versions 3 built_using)
+    # A cross toolchain's C library is packaged from glibc's binaries by another source package,
+    # which names the glibc it holds in Built-Using.
+    if(built_using MATCHES "(^|, )glibc \\(= ([^)]+)\\)")
+        set(source glibc)
+        set(source_version ${CMAKE_MATCH_2})
+    endif()
     set(origin "as Debian ships it: the
-package ${package}, version ${version}, built from Debian's source package ${source},
-version ${source_version}")
+package ${package}, version ${version}, which holds the C library of Debian's source
+package ${source}, version ${source_version}")
     set(where "that Debian source
 package: `apt-get source ${source}=${source_version}` on Debian, or
 https://snapshot.debian.org/package/${source}/${source_version}/")

@@ -21,7 +21,7 @@ if(CMAKE_EXE_LINKER_FLAGS MATCHES "(^| )-static-pie( |$)")
 else()
     set(static_default OFF)
 endif()
-option(VARNELO_STATIC "Link the program static and position-independent (static-pie)"
+option(VARNELO_STATIC "Link the program static (static-pie where the C library allows)"
        ${static_default})
 
 # The caller's own compile flags, to learn what they choose before the project adds anything.
@@ -59,12 +59,21 @@ endif()
 add_compile_options(${prefix_maps})
 add_link_options(${prefix_maps})
 
-# The hardening that Debian gives its own packages, and a little more. A static program is still
-# position-independent, and loaded at a random address: -static-pie for programs only, as a
-# library that the tests preload is linked shared.
+# The hardening that Debian gives its own packages, and a little more. A static program stays
+# position-independent, loaded at a random address, where the C library has the start file for it
+# (rcrt1.o: Debian's glibc has it for x86-64, i686 and aarch64); elsewhere it is plain static. The
+# link flag is for programs only, as the library that the tests preload is linked shared.
 if(VARNELO_STATIC)
-    add_compile_options(-fPIE)
-    add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-static-pie>")
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=rcrt1.o
+                    OUTPUT_VARIABLE static_pie_start OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(IS_ABSOLUTE "${static_pie_start}")
+        set(static_link -static-pie)
+        add_compile_options(-fPIE)
+    else()
+        set(static_link -static)
+    endif()
+    message(STATUS "The static program is linked ${static_link}")
+    add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:${static_link}>")
 else()
     include(CheckPIESupported)
     check_pie_supported()

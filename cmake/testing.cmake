@@ -1,12 +1,25 @@
 # BUILD_TESTING is the one switch for the tests. Left unset on the first configure, it follows
-# whether they can run here: GoogleTest is there, and a cross build names an emulator to run its
-# programs with (a cross build without one, as debhelper's, builds no tests). Once cached, it is
-# obeyed.
+# whether they can and may run here: GoogleTest is there, DEB_BUILD_OPTIONS does not say nocheck,
+# and a cross build names an emulator to run its programs with (a cross build without one, as
+# debhelper's, builds no tests). Once cached, it is obeyed; the test presets set it on (the i386
+# one runs its programs on this machine, without an emulator).
+#
+# GoogleTest is the installed one, or, where VARNELO_GTEST_SOURCE names its sources (Debian's
+# googletest package has them in /usr/src/googletest), built here with the project's compiler:
+# the cross builds take it so, as Debian's multiarch packages exist for few processors.
+set(VARNELO_GTEST_SOURCE "" CACHE PATH "GoogleTest's sources, to build instead of an installed one")
 if(NOT DEFINED CACHE{BUILD_TESTING})
-    find_package(GTest QUIET)
+    if(VARNELO_GTEST_SOURCE)
+        set(GTest_FOUND TRUE)
+    else()
+        find_package(GTest QUIET)
+    endif()
     if(NOT GTest_FOUND)
         set(testing_default OFF)
         set(testing_reason "GoogleTest was not found")
+    elseif("$ENV{DEB_BUILD_OPTIONS}" MATCHES "(^| )nocheck( |$)")
+        set(testing_default OFF)
+        set(testing_reason "DEB_BUILD_OPTIONS says nocheck")
     elseif(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
         set(testing_default OFF)
         set(testing_reason "a cross build without an emulator cannot run them")

@@ -51,7 +51,11 @@ class Lock {
     static constexpr int kHeld = 1;
     static constexpr int kContended = 2; // held, and someone may be waiting
 
-    static_assert(std::atomic<int>::is_always_lock_free && sizeof(std::atomic<int>) == sizeof(int),
+    // The kernel waits on the atomic's own word. Where the processor has no atomic instructions of
+    // its own (ARMv5, armel) the operations go through the kernel's helpers and are not "always"
+    // lock-free, but the value still lives in that word.
+    static_assert(sizeof(std::atomic<int>) == sizeof(int) &&
+                      alignof(std::atomic<int>) == alignof(int),
                   "the kernel waits on the atomic's own word");
 
     // True only while the process certainly has a single thread. The C library clears it before

@@ -99,7 +99,11 @@ void collect(pid_t child, int out, int err, Outcome& outcome) {
 void exec_program(const char* program, const std::vector<std::string>& arguments) {
     std::vector<std::string> words;
 #ifdef VARNELO_EMULATOR
-    words.emplace_back(VARNELO_EMULATOR);
+    // The emulator and its arguments, separated by spaces.
+    std::istringstream emulator(VARNELO_EMULATOR);
+    for (std::string word; emulator >> word;) {
+        words.push_back(word);
+    }
 #endif
     words.emplace_back(program);
     words.insert(words.end(), arguments.begin(), arguments.end());
