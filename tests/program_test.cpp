@@ -273,7 +273,7 @@ Launch endless_line_in_limited_memory(std::vector<Fd>& held) {
             }};
 }
 
-Launch endless_line(std::vector<Fd>& held) {
+[[maybe_unused]] Launch endless_line(std::vector<Fd>& held) {
     // An endless line of NUL bytes grows until it no longer fits in the address space.
     const Fd& zeros =
         held.emplace_back(checked(::open("/dev/zero", O_RDONLY | O_CLOEXEC), "/dev/zero"));

@@ -10,33 +10,38 @@
 
 namespace {
 
-// The turns over a pipe in and a pipe out, in this process: the limit is reached from a counter
-// that starts three turns below it, as no run of the program could.
-TEST(Turns, StopAfterTheLastTurnTheCounterAllows) {
+// The turns over a pipe holding `input` and a pipe out, in this process: what they wrote and why
+// they stopped.
+struct Played {
+    Stop stop;
+    std::string out;
+};
+
+Played play(std::string_view input, TurnCounter first) {
     Pipe in = make_pipe();
     Pipe out = make_pipe();
-    write_all(in.write.get(), "a\nb\nc\nd\n");
+    write_all(in.write.get(), input);
     in.write.reset();
-    Input input(in.read.get());
-    Output output(out.write.get());
-    const Stop stop = play_turns(input, output, TurnCounter{2147483645});
+    Input from(in.read.get());
+    Output to(out.write.get());
+    const Stop stop = play_turns(from, to, first);
     out.write.reset();
-    EXPECT_EQ(stop.reason, StopReason::turn_limit);
-    EXPECT_EQ(stop.error, kNoError);
-    EXPECT_EQ(read_to_end(out.read.get()), turns("a\nb\nc\n", 2147483645));
+    return {stop, read_to_end(out.read.get())};
+}
+
+// The limit is reached from a counter that starts three turns below it, as no run of the program
+// could.
+TEST(Turns, StopAfterTheLastTurnTheCounterAllows) {
+    const Played played = play("a\nb\nc\nd\n", TurnCounter{2147483645});
+    EXPECT_EQ(played.stop.reason, StopReason::turn_limit);
+    EXPECT_EQ(played.stop.error, kNoError);
+    EXPECT_EQ(played.out, turns("a\nb\nc\n", 2147483645));
 }
 
 TEST(Turns, StopAtEndOfInputAfterTheUnansweredPrompt) {
-    Pipe in = make_pipe();
-    Pipe out = make_pipe();
-    write_all(in.write.get(), "42\nlast");
-    in.write.reset();
-    Input input(in.read.get());
-    Output output(out.write.get());
-    const Stop stop = play_turns(input, output, TurnCounter{});
-    out.write.reset();
-    EXPECT_EQ(stop.reason, StopReason::end_of_input);
-    EXPECT_EQ(read_to_end(out.read.get()), transcript("42\nlast"));
+    const Played played = play("42\nlast", TurnCounter{});
+    EXPECT_EQ(played.stop.reason, StopReason::end_of_input);
+    EXPECT_EQ(played.out, transcript("42\nlast"));
 }
 
 // A failed read or write stops the turns with its error, at the call in the loop that met it.
