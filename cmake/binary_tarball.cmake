@@ -31,14 +31,15 @@ endif()
 if(dpkg_query AND status EQUAL 0 AND owner MATCHES "^([^:]+(:[a-z0-9]+)?): ")
     set(package ${CMAKE_MATCH_1})
     execute_process(COMMAND ${dpkg_query} --show
-                            "--showformat=\${Version}\\n\${source:Package}\\n\${source:Version}\\n\${Built-Using}"
+                            "--showformat=\${Version}\\n\${source:Package}\\n\${source:Version}"
                             ${package}
                     OUTPUT_VARIABLE versions COMMAND_ERROR_IS_FATAL ANY)
     string(REPLACE "\n" ";" versions "${versions}")
     list(GET versions 0 version)
     list(GET versions 1 source)
     list(GET versions 2 source_version)
-    list(GET versions 3 built_using)
+    execute_process(COMMAND ${dpkg_query} --show "--showformat=\${Built-Using}" ${package}
+                    OUTPUT_VARIABLE built_using COMMAND_ERROR_IS_FATAL ANY)
     # A cross toolchain's C library is packaged from glibc's binaries by another source package,
     # which names the glibc it holds in Built-Using.
     if(built_using MATCHES "(^|, )glibc \\(= ([^)]+)\\)")
@@ -62,7 +63,7 @@ else()
 the C library ${libc} declares it")
     set(where "that release of glibc:
 https://ftp.gnu.org/gnu/glibc/glibc-${major}.${minor}.tar.xz, with whatever changes the
-distribution that built ${libc} made to it")
+distribution that built ${libc} made to it.")
 endif()
 # Debian's copy of the license text, or the one glibc's own packages install elsewhere.
 find_file(lgpl NAMES LGPL-2.1 COPYING.LIB

@@ -8,9 +8,13 @@ set(output ${folder}/build/release-files)
 file(REMOVE_RECURSE ${output})
 file(MAKE_DIRECTORY ${output})
 
+# Runs a command in the top folder, showing what it wrote only when it fails.
 function(run)
-    execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${folder} OUTPUT_QUIET
-                    COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${folder} OUTPUT_VARIABLE log
+                    ERROR_VARIABLE log RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${ARGN} failed:\n${log}")
+    endif()
 endfunction()
 
 run(${CMAKE_COMMAND} --preset release)
