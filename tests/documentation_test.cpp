@@ -2,7 +2,6 @@
 // run, and every copy of the fixed texts says what the tests expect.
 #include "child_process.hpp"
 
-#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <regex>
@@ -92,10 +91,11 @@ ReleaseFacts release_facts() {
             match[1].str() + ", " + match[2].str() + " " + match[3].str() + " " + match[4].str();
         const std::string months = "JanFebMarAprMayJunJulAugSepOctNovDec";
         const std::size_t month = months.find(match[3].str()) / 3 + 1;
-        char date[16];
-        std::snprintf(date, sizeof date, "%s-%02zu-%02d", match[4].str().c_str(), month,
-                      std::stoi(match[2].str()));
-        facts.date = date;
+        const auto two_digits = [](std::size_t number) {
+            return (number < 10 ? "0" : "") + std::to_string(number);
+        };
+        facts.date = match[4].str() + "-" + two_digits(month) + "-" +
+                     two_digits(static_cast<std::size_t>(std::stoi(match[2].str())));
     }
     std::istringstream control(project_file("packaging/debian/control"));
     std::string line;
