@@ -24,14 +24,6 @@ fail() {
     exit 1
 }
 
-# Runs a command quietly, and shows the end of what it wrote when it fails.
-quietly() {
-    local log
-    log=$(mktemp)
-    "$@" >"$log" 2>&1 || { tail -50 "$log" >&2; rm -f "$log"; fail "failed: $*"; }
-    rm -f "$log"
-}
-
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 

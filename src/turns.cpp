@@ -49,10 +49,9 @@ template <typename... Rest>
 // Hot, so that the optimiser inlines the writer's fast path and the system call's wrapper into the
 // loop as it did when the loop was the program's own: without it a short turn costs about 90
 // instructions more.
-[[gnu::hot]] Stop play_turns(Input& input, Output& output, TurnCounter first) noexcept {
-    TurnCounter turn = first;
+[[gnu::hot]] Stop play_turns(Input& input, Output& output, TurnCounter turn) noexcept {
     LineBuffer line;
-    Stop stop = {StopReason::end_of_input, kNoError, SourcePlace::current()};
+    Stop stop = {}; // each way out of the loop sets it
     for (;;) {
         if (!print(output, stop, "Guess the number!\n") ||
             !print(output, stop, turn.text(), ": Please input you guess.\n") ||

@@ -263,21 +263,21 @@ Launch empty_non_blocking_input(std::vector<Fd>& held) {
     return launch;
 }
 
-Launch endless_line_in_limited_memory(std::vector<Fd>& held) {
-    // An endless line of NUL bytes grows until the address space limit stops it.
-    const Fd& zeros =
-        held.emplace_back(checked(::open("/dev/zero", O_RDONLY | O_CLOEXEC), "/dev/zero"));
-    return {.stdin_fd = zeros.get(), .in_child = [] {
-                const rlimit limit = {64 << 20, 64 << 20};
-                checked(::setrlimit(RLIMIT_AS, &limit), "setrlimit");
-            }};
-}
-
-[[maybe_unused]] Launch endless_line(std::vector<Fd>& held) {
+Launch endless_line(std::vector<Fd>& held) {
     // An endless line of NUL bytes grows until it no longer fits in the address space.
     const Fd& zeros =
         held.emplace_back(checked(::open("/dev/zero", O_RDONLY | O_CLOEXEC), "/dev/zero"));
     return {.stdin_fd = zeros.get()};
+}
+
+Launch endless_line_in_limited_memory(std::vector<Fd>& held) {
+    // The address space limit stops the line long before memory runs out.
+    Launch launch = endless_line(held);
+    launch.in_child = [] {
+        const rlimit limit = {64 << 20, 64 << 20};
+        checked(::setrlimit(RLIMIT_AS, &limit), "setrlimit");
+    };
+    return launch;
 }
 
 Launch output_reader_gone(std::vector<Fd>& held) {
