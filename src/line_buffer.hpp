@@ -17,7 +17,8 @@ class LineBuffer {
     LineBuffer& operator=(const LineBuffer&) = delete;
     ~LineBuffer();
 
-    // Appends the bytes; returns false, leaving the text as it was, when memory runs out.
+    // Appends the bytes; returns false, leaving the text as it was, when no block of memory
+    // that holds the text and them can be had.
     bool append(const unsigned char* bytes, std::size_t size) noexcept {
         if (size > capacity_ - size_) {
             return append_growing(bytes, size);
@@ -39,7 +40,7 @@ class LineBuffer {
 
   private:
     bool append_growing(const unsigned char* bytes, std::size_t size) noexcept;
-    // Raises the capacity to hold `extra` more bytes; false when memory runs out.
+    // Raises the capacity to hold `extra` more bytes; false when no block that large can be had.
     bool grow(std::size_t extra) noexcept;
 
     unsigned char* data_ = nullptr;

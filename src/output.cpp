@@ -58,8 +58,9 @@ int Output::put_overflowing(std::span<const std::string_view> step) noexcept {
     }
 }
 
-// The buffer and the piece go out in one call that ends at a line end, so that a line is never
-// split between two writes that another writer sharing the descriptor could come between.
+// The buffer and the piece go out in one call that ends at a line end, so that only the kernel
+// splits a line between two writes that another writer sharing the descriptor could come
+// between: a partial transfer, or Linux's cap of 0x7ffff000 bytes on one call.
 int Output::send_overflowing(std::string_view& piece,
                              std::span<const std::string_view>& following) noexcept {
     iovec parts[kMostParts];

@@ -68,6 +68,18 @@ void preload_fault_library();
 // ended within kPatienceMilliseconds fails the test and is killed.
 int wait_patiently(pid_t child);
 
+// Why a test that limits the program's address space (RLIMIT_AS) cannot run in this build, or
+// null where it can.
+#if defined(VARNELO_SANITIZED)
+inline constexpr const char* kNoAddressSpaceLimit =
+    "the sanitizers' shadow memory needs the address space";
+#elif defined(VARNELO_EMULATOR)
+inline constexpr const char* kNoAddressSpaceLimit =
+    "the emulator reserves the guest's address space itself";
+#else
+inline constexpr const char* kNoAddressSpaceLimit = nullptr;
+#endif
+
 // Runs the built program to its end and collects what it wrote.
 Outcome run_program(const Launch& launch);
 

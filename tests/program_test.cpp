@@ -339,16 +339,6 @@ constexpr const char* kNoPreloading = "a static program loads no preloaded libra
 constexpr const char* kNoPreloading = nullptr;
 #endif
 
-#if defined(VARNELO_SANITIZED)
-constexpr const char* kNoAddressSpaceLimit =
-    "the sanitizers' shadow memory needs the address space";
-#elif defined(VARNELO_EMULATOR)
-constexpr const char* kNoAddressSpaceLimit =
-    "the emulator reserves the guest's address space itself";
-#else
-constexpr const char* kNoAddressSpaceLimit = nullptr;
-#endif
-
 const std::string kInvalid = "Failed to read line: stream did not contain valid UTF-8";
 const std::string kBadInput = "Failed to read line: Bad file descriptor";
 const std::string kBadOutput = "failed printing to stdout: Bad file descriptor";
@@ -360,66 +350,56 @@ const std::vector<Failure>& failures() {
     static const std::string many_lines = mixed_lines(11, 20000);
     static const std::string longer_than_a_pipe = std::string(200000, 'x') + "\n";
     static const std::string long_run = mixed_lines(13, 50000);
-    static const std::vector<Failure> rows = [] {
-        std::vector<Failure> table = {
-            {"line_not_utf8", given({.input = "fine\n\xC0\x80\nnever\n"}), transcript("fine\n"),
-             kInvalid},
-            {"input_empty_and_non_blocking", empty_non_blocking_input, prompt(1),
-             "Failed to read line: Resource temporarily unavailable"},
-            {"input_a_directory", opened("/", O_RDONLY | O_DIRECTORY, true), prompt(1),
-             "Failed to read line: Is a directory"},
-            {"input_write_only", opened("/dev/null", O_WRONLY, true), prompt(1), kBadInput},
-            {"input_path_only", opened("/dev/null", O_PATH, true), prompt(1), kBadInput},
-            {"input_outgrows_memory",
-             endless_line_in_limited_memory,
-             prompt(1),
-             "Failed to read line: out of memory",
-             {},
-             {},
-             kNoAddressSpaceLimit},
-            {"output_read_only", opened("/dev/null", O_RDONLY, false), "", kBadOutput},
-            {"output_path_only", opened("/dev/null", O_PATH, false), "", kBadOutput},
-            {"output_full", opened("/dev/full", O_WRONLY, false), "",
-             "failed printing to stdout: No space left on device"},
-            {"output_reader_gone", output_reader_gone, "", kBrokenPipe},
-            {"output_reader_leaves_mid_run", given({.input = long_run}), "", kBrokenPipe,
-             leave_after_200000_bytes(long_run)},
-            {"output_non_blocking_and_full",
-             to_a_pipe_nobody_reads(many_lines),
-             "",
-             kFullPipe,
-             {},
-             passed_a_beginning_of(many_lines)},
-            {"output_non_blocking_and_full_in_one_line",
-             to_a_pipe_nobody_reads(longer_than_a_pipe),
-             "",
-             kFullPipe,
-             {},
-             passed_a_beginning_of(longer_than_a_pipe)},
-            {"output_accepts_nothing",
-             given({.input = "1\n", .in_child = fault_mode("write-zero")}),
-             "",
-             kWriteZero,
-             {},
-             {},
-             kNoPreloading},
-            {"output_accepts_nothing_of_a_long_line",
-             given({.input = std::string(2000, 'x') + "\n", .in_child = fault_mode("writev-zero")}),
-             prompt(1),
-             kWriteZero,
-             {},
-             {},
-             kNoPreloading},
-        };
-        // A 32-bit program runs out of address space long before a machine of today runs out of
-        // memory, with no limit set: the line then takes up to 4 GB of the host's memory, in
-        // one test of the suite.
-        if constexpr (sizeof(void*) == 4) {
-            table.push_back({"input_larger_than_the_address_space", endless_line, prompt(1),
-                             "Failed to read line: out of memory"});
-        }
-        return table;
-    }();
+    static const std::vector<Failure> rows = {
+        {"line_not_utf8", given({.input = "fine\n\xC0\x80\nnever\n"}), transcript("fine\n"),
+         kInvalid},
+        {"input_empty_and_non_blocking", empty_non_blocking_input, prompt(1),
+         "Failed to read line: Resource temporarily unavailable"},
+        {"input_a_directory", opened("/", O_RDONLY | O_DIRECTORY, true), prompt(1),
+         "Failed to read line: Is a directory"},
+        {"input_write_only", opened("/dev/null", O_WRONLY, true), prompt(1), kBadInput},
+        {"input_path_only", opened("/dev/null", O_PATH, true), prompt(1), kBadInput},
+        {"input_outgrows_memory",
+         endless_line_in_limited_memory,
+         prompt(1),
+         "Failed to read line: out of memory",
+         {},
+         {},
+         kNoAddressSpaceLimit},
+        {"output_read_only", opened("/dev/null", O_RDONLY, false), "", kBadOutput},
+        {"output_path_only", opened("/dev/null", O_PATH, false), "", kBadOutput},
+        {"output_full", opened("/dev/full", O_WRONLY, false), "",
+         "failed printing to stdout: No space left on device"},
+        {"output_reader_gone", output_reader_gone, "", kBrokenPipe},
+        {"output_reader_leaves_mid_run", given({.input = long_run}), "", kBrokenPipe,
+         leave_after_200000_bytes(long_run)},
+        {"output_non_blocking_and_full",
+         to_a_pipe_nobody_reads(many_lines),
+         "",
+         kFullPipe,
+         {},
+         passed_a_beginning_of(many_lines)},
+        {"output_non_blocking_and_full_in_one_line",
+         to_a_pipe_nobody_reads(longer_than_a_pipe),
+         "",
+         kFullPipe,
+         {},
+         passed_a_beginning_of(longer_than_a_pipe)},
+        {"output_accepts_nothing",
+         given({.input = "1\n", .in_child = fault_mode("write-zero")}),
+         "",
+         kWriteZero,
+         {},
+         {},
+         kNoPreloading},
+        {"output_accepts_nothing_of_a_long_line",
+         given({.input = std::string(2000, 'x') + "\n", .in_child = fault_mode("writev-zero")}),
+         prompt(1),
+         kWriteZero,
+         {},
+         {},
+         kNoPreloading},
+    };
     return rows;
 }
 
