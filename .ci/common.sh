@@ -4,7 +4,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 # One limit for every parallel step: builds, test runs, clang-tidy, debhelper and rpmbuild.
 jobs=${VARNELO_JOBS:-$(nproc)}
-export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs DEB_BUILD_OPTIONS=parallel=$jobs
 # Warnings fail the build here, and only where asked for like this.
 export VARNELO_WERROR=ON
 # Debian's cross compilers, one for each architecture besides amd64 (arm64, armel, armhf, i386,

@@ -13,6 +13,13 @@ set(tree ${work}/${NAME})
 file(REMOVE_RECURSE ${work})
 file(MAKE_DIRECTORY ${work})
 if(GIT AND EXISTS ${SOURCE_DIR}/.git)
+    # The package is the last commit's: a change not committed would stay out of it in silence.
+    execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} status --porcelain
+                    OUTPUT_VARIABLE changed COMMAND_ERROR_IS_FATAL ANY)
+    if(changed)
+        message(FATAL_ERROR "The Debian package is built from the last commit, and the work "
+                            "tree differs from it; commit or stash these first:\n${changed}")
+    endif()
     execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} archive --format=tar --prefix=${NAME}/ HEAD
                     COMMAND tar -x -C ${work}
                     COMMAND_ERROR_IS_FATAL ANY)
@@ -21,7 +28,7 @@ else()
     file(COPY ${SOURCE_DIR}/ DESTINATION ${tree}
          PATTERN build EXCLUDE PATTERN obj-* EXCLUDE)
 endif()
-file(COPY ${SOURCE_DIR}/packaging/debian DESTINATION ${tree})
+file(COPY ${tree}/packaging/debian DESTINATION ${tree})
 
 set(command ${dpkg_buildpackage} -us -uc -b)
 if(ARCH)

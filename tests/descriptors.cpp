@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -155,6 +156,22 @@ void wait_until_drained(int fd) {
         ADD_FAILURE() << "the reader left " << held << " bytes in the pipe for "
                       << kPatienceMilliseconds / 1000 << " s";
     }
+}
+
+TemporaryFolder::TemporaryFolder() {
+    const char* shared = std::getenv("TMPDIR");
+    std::string name = std::string(shared != nullptr && *shared != '\0' ? shared : "/tmp") +
+                       "/varnelo-test-XXXXXX";
+    if (::mkdtemp(name.data()) == nullptr) {
+        checked(-1, "mkdtemp");
+    }
+    path_ = name;
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    std::error_code ignored;
+    // remove_all removes links themselves, never what they name.
+    std::filesystem::remove_all(path_, ignored);
 }
 
 void set_nonblocking(int fd, bool on) {

@@ -76,6 +76,22 @@ void wait_until_drained(int fd);
 void set_nonblocking(int fd, bool on);
 std::string file_content(int fd);
 
+// A folder of the test's own, made by mkdtemp under $TMPDIR (or /tmp) and removed, with what the
+// test left in it, when this goes out of scope: nothing the suite writes has a fixed name in a
+// shared folder, so two suites at once never meet, and nobody else can plant a link in it.
+class TemporaryFolder {
+  public:
+    TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    ~TemporaryFolder();
+
+    [[nodiscard]] const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
 // Installs `handler` for SIGALRM without SA_RESTART, so that a call the signal lands in fails
 // with EINTR, and raises the signal once after `microseconds`. The previous handler is put back
 // when this goes out of scope.

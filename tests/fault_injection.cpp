@@ -60,9 +60,16 @@ __attribute__((destructor)) void report() {
     if (path == nullptr) {
         return;
     }
-    if (FILE* file = std::fopen(path, "w")) {
+    // A new file only: a name that exists already, or a link planted under it, is not written.
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return;
+    }
+    if (FILE* file = ::fdopen(fd, "w")) {
         std::fprintf(file, "%ld %ld\n", interrupted, shortened);
         std::fclose(file);
+    } else {
+        ::close(fd);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "child_process.hpp"
+#include "descriptors.hpp"
 #include "random_text.hpp"
 
 #include <cstdlib>
@@ -15,8 +16,9 @@ TEST(Faults, InterruptedAndShortCallsChangeNoByteOfTheOutput) {
     const Outcome calm = run_program({.input = input});
     ASSERT_EQ(calm.out, transcript(input));
 
+    const TemporaryFolder folder;
     for (const char* seed : {"1", "2", "3"}) {
-        const std::string report = ::testing::TempDir() + "faults-" + seed;
+        const std::string report = folder.path() + "/faults-" + seed;
         const Outcome disturbed = run_program({.input = input, .in_child = [&] {
                                                    preload_fault_library();
                                                    ::setenv("FAULT_SEED", seed, 1);
