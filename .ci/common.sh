@@ -7,14 +7,24 @@ jobs=${VARNELO_JOBS:-$(nproc)}
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs DEB_BUILD_OPTIONS=parallel=$jobs
 # Warnings fail the build here, and only where asked for like this.
 export VARNELO_WERROR=ON
-# Debian's cross compilers, one for each architecture besides amd64 (arm64, armel, armhf, i386,
-# mips64el, mipsel, ppc64el, riscv64, s390x): the presets of those names build with them.
-triples=(aarch64-linux-gnu arm-linux-gnueabi arm-linux-gnueabihf i686-linux-gnu
-         mips64el-linux-gnuabi64 mipsel-linux-gnu powerpc64le-linux-gnu riscv64-linux-gnu
-         s390x-linux-gnu)
+# The table of processors: `processors COLUMN [COLUMN VALUE]` prints one column of every row, or
+# of the rows whose other column holds VALUE, with the columns named as in the table's header.
+processors() {
+    local names=(architecture triple emulator tarball static multiarch) at n=0 m=0
+    for at in "${!names[@]}"; do
+        [[ ${names[$at]} == "$1" ]] && n=$((at + 1))
+        [[ ${names[$at]} == "${2:-}" ]] && m=$((at + 1))
+    done
+    ((n > 0)) || fail "the table of processors has no column $1"
+    awk -v n="$n" -v m="$m" -v v="${3:-}" \
+        '!/^#/ && NF && (m == 0 || $m == v) {print $n}' cmake/processors.txt
+}
+# The preset of a processor's build, and of its static program's.
+preset_of() { [[ $1 == amd64 ]] && echo test || echo "$1"; }
+static_preset_of() { [[ $1 == amd64 ]] && echo static || echo "static-$1"; }
 # The architectures whose Debian package can be made here: dpkg-shlibdeps needs the target's C
 # library installed through multiarch, which Debian 12 offers at the host's version for these.
-debian_packages=(arm64 armhf i386 ppc64el)
+mapfile -t debian_packages < <(processors architecture multiarch yes)
 version=$(sed -n '1s/^varnelo (\([^)]*\)).*/\1/p' packaging/debian/changelog)
 release=varnelo-$version
 

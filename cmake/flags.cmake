@@ -60,17 +60,13 @@ add_compile_options(${prefix_maps})
 add_link_options(${prefix_maps})
 
 # The hardening that Debian gives its own packages, and a little more. A static program stays
-# position-independent, loaded at a random address, where the C library has the start file for it
-# (rcrt1.o: Debian's glibc has it for x86-64, i686 and aarch64); elsewhere it is plain static. The
-# link flag is for programs only, as the library that the tests preload is linked shared.
+# position-independent, loaded at a random address, where the table of processors says the C
+# library has the start file for it; elsewhere it is plain static. The link flag is for programs
+# only, as the library that the tests preload is linked shared.
 if(VARNELO_STATIC)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=rcrt1.o
-                    OUTPUT_VARIABLE static_pie_start OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(IS_ABSOLUTE "${static_pie_start}")
-        set(static_link -static-pie)
+    set(static_link -${processor_static})
+    if(processor_static STREQUAL "static-pie")
         add_compile_options(-fPIE)
-    else()
-        set(static_link -static)
     endif()
     message(STATUS "The static program is linked ${static_link}")
     add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:${static_link}>")

@@ -43,14 +43,10 @@ add_custom_target(deb
     VERBATIM)
 
 # The static program for machines without a package, as a tarball with SHA256SUMS beside it,
-# stamped with the changelog's date unless the caller chose one. It is named for its processor;
-# the two 32-bit ARM ones, which CMake names alike, by their Debian names.
+# stamped with the changelog's date unless the caller chose one. It is named by the table of
+# processors.
 if(VARNELO_STATIC)
-    set(binary_processor ${CMAKE_SYSTEM_PROCESSOR})
-    if(binary_processor STREQUAL "arm")
-        set(binary_processor ${VARNELO_DEBIAN_ARCH})
-    endif()
-    set(binary_name ${release_name}-${binary_processor}-linux)
+    set(binary_name ${release_name}-${processor_tarball}-linux)
     if(DEFINED ENV{SOURCE_DATE_EPOCH})
         set(binary_epoch $ENV{SOURCE_DATE_EPOCH})
     else()

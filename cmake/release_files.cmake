@@ -1,12 +1,50 @@
 # Makes every file of a release in one folder, build/release-files, as a release page holds them:
-# the release tarball, the static program's tarball for each processor (one static preset each),
-# and one SHA256SUMS over all of them. Run from the top folder of a clone:
-#   cmake -P cmake/release_files.cmake
+# the release tarball, the static program's tarball for each processor of cmake/processors.txt,
+# and one SHA256SUMS over all of them. Run from the top folder of a clone or of the unpacked
+# release tarball, where the release tarball is the one it came from and is not made again:
+#   cmake -P cmake/release_files.cmake [-DPROCESSORS=amd64;s390x]
+# It needs CMake, Ninja, tar and gzip, Debian's compiler g++-<triple> for each processor (g++
+# itself for amd64), and git in a clone; neither GoogleTest nor an emulator, as it builds no tests.
+# PROCESSORS, when given, makes the tarballs of those processors alone.
 set(folder ${CMAKE_CURRENT_LIST_DIR}/..)
 get_filename_component(folder ${folder} ABSOLUTE)
 set(output ${folder}/build/release-files)
-file(REMOVE_RECURSE ${output})
-file(MAKE_DIRECTORY ${output})
+include(${CMAKE_CURRENT_LIST_DIR}/release.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/processors.cmake)
+
+if(release_distribution STREQUAL "UNRELEASED")
+    message(FATAL_ERROR "packaging/debian/changelog: the newest entry, ${release_version}, is "
+                        "UNRELEASED; name its distribution (unstable) before making a release")
+endif()
+if(NOT PROCESSORS)
+    list_processors(PROCESSORS)
+endif()
+set(in_clone FALSE)
+if(EXISTS ${folder}/.git)
+    set(in_clone TRUE)
+endif()
+
+# Everything it needs, named at once before anything is built.
+set(needed ninja tar gzip sha256sum)
+if(in_clone)
+    list(APPEND needed git)
+endif()
+foreach(architecture IN LISTS PROCESSORS)
+    read_processor(${architecture} row)
+    list(APPEND needed ${row_triple}-g++)
+endforeach()
+set(missing)
+foreach(program IN LISTS needed)
+    find_program(found_${program} ${program})
+    if(NOT found_${program})
+        list(APPEND missing ${program})
+    endif()
+endforeach()
+if(missing)
+    list(JOIN missing ", " missing)
+    message(FATAL_ERROR "The release files need ${missing}: install Debian's ninja-build, "
+                        "tar, gzip, coreutils, git and g++-<triple> for each processor.")
+endif()
 
 # Runs a command in the top folder, showing what it wrote only when it fails.
 function(run)
@@ -17,21 +55,26 @@ function(run)
     endif()
 endfunction()
 
-run(${CMAKE_COMMAND} --preset release)
-run(${CMAKE_COMMAND} --build --preset release --target dist)
-file(GLOB sources ${folder}/build/release/varnelo-*.tar.gz)
+file(REMOVE_RECURSE ${output})
+file(MAKE_DIRECTORY ${output})
+set(sources)
+if(in_clone)
+    run(${CMAKE_COMMAND} --preset release)
+    run(${CMAKE_COMMAND} --build --preset release --target dist)
+    list(APPEND sources ${folder}/build/release/varnelo-${release_version}.tar.gz)
+endif()
 
-execute_process(COMMAND ${CMAKE_COMMAND} --list-presets WORKING_DIRECTORY ${folder}
-                OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
-string(REGEX MATCHALL "\"static[^\"]*\"" presets "${listing}")
-string(REPLACE "\"" "" presets "${presets}")
-foreach(preset IN LISTS presets)
+foreach(architecture IN LISTS PROCESSORS)
+    read_processor(${architecture} row)
+    set(preset static-${architecture})
+    if(architecture STREQUAL "amd64")
+        set(preset static)
+    endif()
     message(STATUS "${preset}")
-    run(${CMAKE_COMMAND} --preset ${preset})
-    run(${CMAKE_COMMAND} --build --preset ${preset} --target binary-tarball)
-    file(STRINGS ${folder}/build/${preset}/SHA256SUMS sum)
-    string(REGEX REPLACE "^[0-9a-f]+  " "" name "${sum}")
-    list(APPEND sources ${folder}/build/${preset}/${name})
+    run(${CMAKE_COMMAND} --preset ${preset} -DBUILD_TESTING=OFF)
+    run(${CMAKE_COMMAND} --build ${folder}/build/${preset} --target binary-tarball)
+    list(APPEND sources
+         ${folder}/build/${preset}/varnelo-${release_version}-${row_tarball}-linux.tar.gz)
 endforeach()
 
 set(names)
