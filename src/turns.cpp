@@ -47,8 +47,8 @@ template <typename... Rest>
 } // namespace
 
 // Hot, so that the optimiser inlines the writer's fast path and the system call's wrapper into the
-// loop as it did when the loop was the program's own: without it a short turn costs about 90
-// instructions more.
+// loop across files: without it a short turn costs about 90 instructions more, which CI's count of
+// instructions (.ci/speed) would refuse.
 [[gnu::hot]] Stop play_turns(Input& input, Output& output, TurnCounter turn) noexcept {
     LineBuffer line;
     Stop stop = {}; // each way out of the loop sets it

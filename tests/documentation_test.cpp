@@ -7,6 +7,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,15 +54,20 @@ TEST(Readme, PipedExampleIsWhatTheProgramWrites) {
     EXPECT_TRUE(outcome.exited_with(0)) << outcome.status;
 }
 
-// A changed fixed text is changed in the sources, in transcript.hpp, and in each of these.
+// A changed fixed text is changed in the sources, in transcript.hpp, and in each of these: every
+// copy holds all three texts, but the long line of bench/run.py, which is made of the banner.
 TEST(ReadersCopies, HoldTheFixedTexts) {
-    const char* const copies[] = {"README.md", "man/varnelo.1", ".ci/common.sh", "bench/c_peer.c",
-                                  "bench/c_floor.c"};
-    for (const std::string_view text : {kBanner, kPromptText, kEchoText}) {
-        // Without the line end, which a copy may write in its own way.
-        const std::string_view words = text.substr(0, text.find_last_not_of('\n') + 1);
-        for (const char* copy : copies) {
-            EXPECT_NE(project_file(copy).find(words), std::string::npos)
+    const std::vector<std::string_view> all = {kBanner, kPromptText, kEchoText};
+    const std::vector<std::pair<const char*, std::vector<std::string_view>>> copies = {
+        {"README.md", all},         {"man/varnelo.1", all},   {".ci/common.sh", all},
+        {"bench/c_peer.c", all},    {"bench/c_floor.c", all}, {"bench/micro_benchmarks.cpp", all},
+        {"bench/run.py", {kBanner}}};
+    for (const auto& [copy, texts] : copies) {
+        const std::string content = project_file(copy);
+        for (const std::string_view text : texts) {
+            // Without the line end, which a copy may write in its own way.
+            const std::string_view words = text.substr(0, text.find_last_not_of('\n') + 1);
+            EXPECT_NE(content.find(words), std::string::npos)
                 << copy << " lacks " << ::testing::PrintToString(std::string(words));
         }
     }

@@ -4,8 +4,8 @@
 #include <string_view>
 
 // The program's fixed texts, written once for the tests. The copies written for readers (the
-// README, the manual page, the sample in .ci/run, the C programs of the benchmarks) are held
-// against these by a test of their own.
+// README, the manual page, the sample in .ci/common.sh, the benchmarks and their C programs) are
+// held against these by a test of their own, ReadersCopies.HoldTheFixedTexts.
 inline constexpr std::string_view kBanner = "Guess the number!\n";
 inline constexpr std::string_view kPromptText = ": Please input you guess.\n";
 inline constexpr std::string_view kEchoText = "You guessed: ";
