@@ -25,7 +25,10 @@ static_preset_of() { [[ $1 == amd64 ]] && echo static || echo "static-$1"; }
 # The architectures whose Debian package can be made here: dpkg-shlibdeps needs the target's C
 # library installed through multiarch, which Debian 12 offers at the host's version for these.
 mapfile -t debian_packages < <(processors architecture multiarch yes)
-version=$(sed -n '1s/^varnelo (\([^)]*\)).*/\1/p' packaging/debian/changelog)
+# The newest changelog entry's "varnelo (X.Y.Z-N)": Debian's version, and the upstream one before
+# its revision, which names the release.
+debian_version=$(sed -n '1s/^varnelo (\([^)]*\)).*/\1/p' packaging/debian/changelog)
+version=${debian_version%-*}
 release=varnelo-$version
 
 # Stops the stage with a message on standard error.
@@ -46,12 +49,21 @@ check_program() {
     [[ "$actual" == "$expected" ]] || fail "$* wrote something else:"$'\n'"$actual"
 }
 
+# The terminal tests skip where no pseudo-terminal can be had; CI's runs have one, so the log of
+# a ctest run there must show both of them passed and neither skipped.
+check_terminal_tests_ran() {
+    local log=$1 passed
+    ! grep -E 'OnTerminal[.].*[(]Skipped[)]' "$log" || fail "$log: the terminal tests were skipped"
+    passed=$(grep -c -E 'OnTerminal[.].* Passed ' "$log" || true)
+    ((passed >= 2)) || fail "$log: the terminal tests did not both pass"
+}
+
 # A Debian package: lintian clean, exactly its four files, unpacked into the folder `root`.
 check_debian_package() {
     local deb=$1 root=$2 files
     lintian --fail-on error,warning "$deb"
     files=$(dpkg-deb --contents "$deb" | grep -v '^d' | awk '{print $6}' | sort)
-    [[ "$files" == $'./usr/bin/varnelo\n./usr/share/doc/varnelo/changelog.gz\n./usr/share/doc/varnelo/copyright\n./usr/share/man/man1/varnelo.1.gz' ]] ||
+    [[ "$files" == $'./usr/bin/varnelo\n./usr/share/doc/varnelo/changelog.Debian.gz\n./usr/share/doc/varnelo/copyright\n./usr/share/man/man1/varnelo.1.gz' ]] ||
         fail "$deb holds:"$'\n'"$files"
     dpkg-deb -x "$deb" "$root"
 }

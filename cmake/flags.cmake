@@ -31,6 +31,10 @@ set(caller_flags "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}}")
 add_compile_options(-Wall -Wextra -Wpedantic)
 if(VARNELO_WERROR)
     add_compile_options(-Werror)
+    # GCC warns at the LTO link too, where the optimiser runs again over the whole program: the
+    # link takes -Werror as well, so that a warning fails where it is raised. clang raises
+    # none there, and would take the compile flags on its link line for unused arguments.
+    add_link_options($<$<CXX_COMPILER_ID:GNU>:-Werror>)
 endif()
 
 # Whole-program optimisation lets the per-turn path inline across files. A caller who sets it off

@@ -6,15 +6,18 @@ set(release_control ${CMAKE_CURRENT_LIST_DIR}/../packaging/debian/control)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${release_changelog}
                                                                ${release_control})
 
-# The first line, "varnelo (1.0.0) unstable; urgency=medium", gives the version.
+# The first line, "varnelo (1.0.0-1) unstable; urgency=medium", gives the upstream version and
+# Debian's revision of it.
 file(STRINGS ${release_changelog} release_heading LIMIT_COUNT 1)
-if(NOT release_heading MATCHES "^varnelo \\(([0-9]+\\.[0-9]+\\.[0-9]+)\\) ([A-Za-z0-9.-]+)")
+if(NOT release_heading MATCHES
+   "^varnelo \\(([0-9]+\\.[0-9]+\\.[0-9]+)-([0-9A-Za-z.+~]+)\\) ([A-Za-z0-9.-]+)")
     message(FATAL_ERROR "${release_changelog}: its first line names no version of the form "
-                        "'varnelo (1.2.3) unstable; urgency=medium'")
+                        "'varnelo (1.2.3-1) unstable; urgency=medium'")
 endif()
 set(release_version ${CMAKE_MATCH_1})
+set(release_debian_version ${CMAKE_MATCH_1}-${CMAKE_MATCH_2})
 # UNRELEASED between releases; the release files refuse it.
-set(release_distribution ${CMAKE_MATCH_2})
+set(release_distribution ${CMAKE_MATCH_3})
 
 file(STRINGS ${release_control} release_summary REGEX "^Description: " LIMIT_COUNT 1)
 string(REGEX REPLACE "^Description: " "" release_summary "${release_summary}")

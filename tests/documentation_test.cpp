@@ -59,9 +59,10 @@ TEST(Readme, PipedExampleIsWhatTheProgramWrites) {
 TEST(ReadersCopies, HoldTheFixedTexts) {
     const std::vector<std::string_view> all = {kBanner, kPromptText, kEchoText};
     const std::vector<std::pair<const char*, std::vector<std::string_view>>> copies = {
-        {"README.md", all},         {"man/varnelo.1", all},   {".ci/common.sh", all},
-        {"bench/c_peer.c", all},    {"bench/c_floor.c", all}, {"bench/micro_benchmarks.cpp", all},
-        {"bench/run.py", {kBanner}}};
+        {"README.md", all},          {"man/varnelo.1", all},
+        {".ci/common.sh", all},      {"bench/c_peer.c", all},
+        {"bench/c_floor.c", all},    {"bench/micro_benchmarks.cpp", all},
+        {"bench/run.py", {kBanner}}, {"packaging/debian/tests/installed-program", all}};
     for (const auto& [copy, texts] : copies) {
         const std::string content = project_file(copy);
         for (const std::string_view text : texts) {
@@ -88,7 +89,8 @@ ReleaseFacts release_facts() {
     ReleaseFacts facts;
     const std::string changelog = project_file("packaging/debian/changelog");
     std::smatch match;
-    if (std::regex_search(changelog, match, std::regex("^varnelo \\(([^)]+)\\) "))) {
+    // "varnelo (1.0.0-1) unstable": the upstream version, then Debian's revision.
+    if (std::regex_search(changelog, match, std::regex("^varnelo \\(([^)-]+)-[^)]+\\) "))) {
         facts.version = match[1];
     }
     const std::regex trailer(
@@ -161,7 +163,7 @@ TEST(ReleaseFacts, HoldInTheRpmSpec) {
         << "packaging/rpm/varnelo.spec: its newest %changelog entry is not " << entry;
 }
 
-TEST(ReleaseFacts, HoldInTheManualPageAndTheCopyright) {
+TEST(ReleaseFacts, HoldInTheManualPageTheCopyrightAndTheUpstreamMetadata) {
     const ReleaseFacts facts = release_facts();
     const std::string heading =
         ".TH VARNELO 1 " + facts.date + " \"varnelo " + facts.version + "\" \"User Commands\"\n";
@@ -171,6 +173,10 @@ TEST(ReleaseFacts, HoldInTheManualPageAndTheCopyright) {
                   .find("\nUpstream-Contact: " + facts.maintainer + "\n"),
               std::string::npos)
         << "packaging/debian/copyright: Upstream-Contact is not debian/control's maintainer";
+    EXPECT_NE(project_file("packaging/debian/upstream/metadata")
+                  .find("\nContact: " + facts.maintainer + "\n"),
+              std::string::npos)
+        << "packaging/debian/upstream/metadata: Contact is not debian/control's maintainer";
 }
 
 // The documents for people name no version: what they show is built from the changelog, or

@@ -1,6 +1,10 @@
 #include "child_process.hpp"
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <string>
@@ -10,10 +14,41 @@
 
 namespace {
 
+// Why no pseudo-terminal can be had here at all, or "" where one can: a build chroot may have
+// no /dev/ptmx, or no devpts mounted behind it (no such device). Any other failure, and a
+// terminal that opens but misbehaves, is left for the test to fail on.
+std::string why_no_terminal() {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) {
+        const int error = errno;
+        return error == ENOENT || error == ENODEV
+                   ? std::string("no pseudo-terminal can be had: /dev/ptmx: ") +
+                         std::strerror(error)
+                   : "";
+    }
+    std::string why;
+    const char* name =
+        ::grantpt(master) == 0 && ::unlockpt(master) == 0 ? ::ptsname(master) : nullptr;
+    if (name != nullptr) {
+        const int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (slave >= 0) {
+            ::close(slave);
+        } else if (errno == ENOENT || errno == ENODEV) {
+            why =
+                std::string("no pseudo-terminal can be had: ") + name + ": " + std::strerror(errno);
+        }
+    }
+    ::close(master);
+    return why;
+}
+
 // The program on a pseudo-terminal of its own, as a user at a terminal would start it.
 class OnTerminal : public ::testing::Test {
   protected:
     void SetUp() override {
+        if (const std::string why = why_no_terminal(); !why.empty()) {
+            GTEST_SKIP() << why;
+        }
         child_ = checked(::forkpty(&terminal_, nullptr, nullptr, nullptr), "forkpty");
         if (child_ == 0) {
             termios modes = {};
