@@ -10,7 +10,7 @@ export VARNELO_WERROR=ON
 # The table of processors: `processors COLUMN [COLUMN VALUE]` prints one column of every row, or
 # of the rows whose other column holds VALUE, with the columns named as in the table's header.
 processors() {
-    local names=(architecture triple emulator tarball static multiarch) at n=0 m=0
+    local names=(architecture triple emulator tarball static multiarch debian) at n=0 m=0
     for at in "${!names[@]}"; do
         [[ ${names[$at]} == "$1" ]] && n=$((at + 1))
         [[ ${names[$at]} == "${2:-}" ]] && m=$((at + 1))
@@ -61,7 +61,8 @@ check_terminal_tests_ran() {
 # A Debian package: lintian clean, exactly its four files, unpacked into the folder `root`.
 check_debian_package() {
     local deb=$1 root=$2 files
-    lintian --fail-on error,warning "$deb"
+    # A first upload closes an ITP bug, which a sponsor files; none exists yet.
+    lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs "$deb"
     files=$(dpkg-deb --contents "$deb" | grep -v '^d' | awk '{print $6}' | sort)
     [[ "$files" == $'./usr/bin/varnelo\n./usr/share/doc/varnelo/changelog.Debian.gz\n./usr/share/doc/varnelo/copyright\n./usr/share/man/man1/varnelo.1.gz' ]] ||
         fail "$deb holds:"$'\n'"$files"

@@ -1,11 +1,14 @@
 # Makes every file of a release in one folder, build/release-files, as a release page holds them:
 # the release tarball, the static program's tarball for each processor of cmake/processors.txt,
-# and one SHA256SUMS over all of them. Run from the top folder of a clone or of the unpacked
-# release tarball, where the release tarball is the one it came from and is not made again:
-#   cmake -P cmake/release_files.cmake [-DPROCESSORS=amd64;s390x]
+# the Debian source package in debian/ and each processor's Debian packages in debian-12/ and
+# debian-13/ (as the table's column debian says), and one SHA256SUMS over all of them. Run from
+# the top folder of a clone, or of the unpacked release tarball, where the release tarball is
+# the one it came from and neither it nor the Debian packages are made again:
+#   cmake -P cmake/release_files.cmake [-DPROCESSORS=amd64;s390x] [-DDEBIAN_PACKAGES=OFF]
 # It needs CMake, Ninja, tar and gzip, Debian's compiler g++-<triple> for each processor (g++
-# itself for amd64), and git in a clone; neither GoogleTest nor an emulator, as it builds no tests.
-# PROCESSORS, when given, makes the tarballs of those processors alone.
+# itself for amd64), and git in a clone; neither GoogleTest nor an emulator, as it builds no
+# tests. The Debian packages need root and what packaging/debian-chroot names.
+# PROCESSORS, when given, makes the files of those processors alone.
 set(folder ${CMAKE_CURRENT_LIST_DIR}/..)
 get_filename_component(folder ${folder} ABSOLUTE)
 set(output ${folder}/build/release-files)
@@ -23,11 +26,22 @@ set(in_clone FALSE)
 if(EXISTS ${folder}/.git)
     set(in_clone TRUE)
 endif()
+if(NOT DEFINED DEBIAN_PACKAGES)
+    set(DEBIAN_PACKAGES ${in_clone})
+endif()
 
 # Everything it needs, named at once before anything is built.
 set(needed ninja tar gzip sha256sum)
 if(in_clone)
     list(APPEND needed git)
+endif()
+if(DEBIAN_PACKAGES)
+    list(APPEND needed sbuild mmdebstrap newuidmap unshare dpkg-source)
+    execute_process(COMMAND id -u OUTPUT_VARIABLE user OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT user EQUAL 0)
+        message(FATAL_ERROR "The Debian packages are built as root (packaging/debian-chroot); "
+                            "-DDEBIAN_PACKAGES=OFF leaves them out.")
+    endif()
 endif()
 foreach(architecture IN LISTS PROCESSORS)
     read_processor(${architecture} row)
@@ -43,7 +57,8 @@ endforeach()
 if(missing)
     list(JOIN missing ", " missing)
     message(FATAL_ERROR "The release files need ${missing}: install Debian's ninja-build, "
-                        "tar, gzip, coreutils, git and g++-<triple> for each processor.")
+                        "tar, gzip, coreutils, git and g++-<triple> for each processor, and for "
+                        "the Debian packages sbuild, mmdebstrap, uidmap and dpkg-dev.")
 endif()
 
 # Runs a command in the top folder, showing what it wrote only when it fails.
@@ -83,6 +98,34 @@ foreach(source IN LISTS sources)
     file(COPY_FILE ${source} ${output}/${name})
     list(APPEND names ${name})
 endforeach()
+
+# The Debian packages, each built in a clean chroot of its release; a folder for each release
+# tells them apart, as the same version is built for both.
+if(DEBIAN_PACKAGES)
+    set(chroot_script ${folder}/packaging/debian-chroot)
+    execute_process(COMMAND ${chroot_script} source
+                            ${folder}/build/release/varnelo-${release_version}.tar.gz
+                            ${output}/debian
+                    OUTPUT_VARIABLE dsc OUTPUT_STRIP_TRAILING_WHITESPACE
+                    COMMAND_ERROR_IS_FATAL ANY)
+    foreach(architecture IN LISTS PROCESSORS)
+        read_processor(${architecture} row)
+        foreach(debian IN LISTS row_debian)
+            message(STATUS "Debian ${debian} ${architecture}")
+            set(work ${folder}/build/debian-${debian}-${architecture})
+            file(REMOVE_RECURSE ${work})
+            execute_process(COMMAND ${chroot_script} build ${debian} ${architecture} ${dsc} ${work}
+                            OUTPUT_VARIABLE deb OUTPUT_STRIP_TRAILING_WHITESPACE
+                            COMMAND_ERROR_IS_FATAL ANY)
+            get_filename_component(name ${deb} NAME)
+            file(MAKE_DIRECTORY ${output}/debian-${debian})
+            file(COPY_FILE ${deb} ${output}/debian-${debian}/${name})
+            list(APPEND names debian-${debian}/${name})
+        endforeach()
+    endforeach()
+    file(GLOB source_package RELATIVE ${output} ${output}/debian/*)
+    list(APPEND names ${source_package})
+endif()
 list(SORT names)
 execute_process(COMMAND sha256sum ${names} WORKING_DIRECTORY ${output}
                 OUTPUT_FILE ${output}/SHA256SUMS COMMAND_ERROR_IS_FATAL ANY)

@@ -6,6 +6,15 @@
 
 namespace {
 
+// GCC 14 warns, at the LTO link, that the memchr of short_bytes::contains reads 17 to 40 bytes
+// from a source of 1 byte (-Wstringop-overread), a false positive: `marked` holds `size` bytes.
+// A pragma cannot reach a warning raised in string.h at the link, so the one call it is raised
+// for takes its pointer through an empty asm, which hides the object it points into.
+const unsigned char* hidden_from_object_size_checks(const unsigned char* pointer) {
+    asm("" : "+r"(pointer));
+    return pointer;
+}
+
 // Every size the inline paths handle and a little beyond, with the byte looked for at every
 // position, against the obvious answers.
 TEST(ShortBytes, AgreeWithPlainLoopsAtEverySizeAndPosition) {
@@ -29,7 +38,9 @@ TEST(ShortBytes, AgreeWithPlainLoopsAtEverySizeAndPosition) {
             if (at + 1 < size) {
                 marked[size - 1] = '\n'; // a later one must not be found first
             }
-            EXPECT_TRUE(short_bytes::contains(marked.data(), size, '\n')) << size << " " << at;
+            EXPECT_TRUE(
+                short_bytes::contains(hidden_from_object_size_checks(marked.data()), size, '\n'))
+                << size << " " << at;
             EXPECT_EQ(short_bytes::find(marked.data(), size, '\n'), at) << size << " " << at;
             marked = bytes;
             marked[at] = 0x80;
