@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <string_view>
@@ -77,26 +78,31 @@ void expect_stream(int fd, std::string_view head, std::size_t length, std::strin
     EXPECT_EQ(at, total) << "the output ended early";
 }
 
+// Runs the program on one line of `length` bytes of 'x' and checks that it echoes the line
+// exactly and ends quietly at the end of input.
+void expect_line_echoed(std::size_t length, const std::function<void()>& in_child = {}) {
+    Pipe in = make_pipe();
+    Child child({.stdin_fd = in.read.get(), .in_child = in_child});
+    in.read.reset();
+    {
+        const LineFeeder feeder(std::move(in.write), length);
+        expect_stream(child.out(), prompt(1) + std::string(kEchoText), length, "\n\n" + prompt(2));
+    }
+    const Outcome outcome = child.finish();
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(outcome.exited_with(0)) << outcome.status;
+}
+
 // Under an address-space limit of 64 MiB, a line of 40 MiB fits, but the 64 MiB block that
 // doubling its 32 MiB would ask for does not.
 TEST(LongLines, FitInWhateverBlockHoldsThemWhenTheDoubledOneIsRefused) {
     if (kNoAddressSpaceLimit != nullptr) {
         GTEST_SKIP() << kNoAddressSpaceLimit;
     }
-    constexpr std::size_t kLength = std::size_t{40} << 20;
-    Pipe in = make_pipe();
-    Child child({.stdin_fd = in.read.get(), .in_child = [] {
-                     const rlimit limit = {64 << 20, 64 << 20};
-                     checked(::setrlimit(RLIMIT_AS, &limit), "setrlimit");
-                 }});
-    in.read.reset();
-    {
-        const LineFeeder feeder(std::move(in.write), kLength);
-        expect_stream(child.out(), prompt(1) + std::string(kEchoText), kLength, "\n\n" + prompt(2));
-    }
-    const Outcome outcome = child.finish();
-    EXPECT_EQ(outcome.err, "");
-    EXPECT_TRUE(outcome.exited_with(0)) << outcome.status;
+    expect_line_echoed(std::size_t{40} << 20, [] {
+        const rlimit limit = {64 << 20, 64 << 20};
+        checked(::setrlimit(RLIMIT_AS, &limit), "setrlimit");
+    });
 }
 
 // The tests that follow take a GiB or more of the machine's memory, and run where the program's
@@ -137,17 +143,7 @@ TEST(LargeMemory, EchoesALineOfOneAndAHalfGibibytesOnA32BitProcessor) {
     GTEST_SKIP() << "the emulator would take minutes; i386 runs it natively";
 #endif
     const Fd lock = hold_large_memory_lock();
-    constexpr std::size_t kLength = std::size_t{3} << 29;
-    Pipe in = make_pipe();
-    Child child({.stdin_fd = in.read.get()});
-    in.read.reset();
-    {
-        const LineFeeder feeder(std::move(in.write), kLength);
-        expect_stream(child.out(), prompt(1) + std::string(kEchoText), kLength, "\n\n" + prompt(2));
-    }
-    const Outcome outcome = child.finish();
-    EXPECT_EQ(outcome.err, "");
-    EXPECT_TRUE(outcome.exited_with(0)) << outcome.status;
+    expect_line_echoed(std::size_t{3} << 29);
 }
 
 // With no limit set, a 32-bit program's endless line fills the largest block it can have, up
