@@ -19,9 +19,6 @@ processors() {
     awk -v n="$n" -v m="$m" -v v="${3:-}" \
         '!/^#/ && NF && (m == 0 || $m == v) {print $n}' cmake/processors.txt
 }
-# The preset of a processor's build, and of its static program's.
-preset_of() { [[ $1 == amd64 ]] && echo test || echo "$1"; }
-static_preset_of() { [[ $1 == amd64 ]] && echo static || echo "static-$1"; }
 # The architectures whose Debian package can be made here: dpkg-shlibdeps needs the target's C
 # library installed through multiarch, which Debian 12 offers at the host's version for these.
 mapfile -t debian_packages < <(processors architecture multiarch yes)
