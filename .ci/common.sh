@@ -1,48 +1,86 @@
+# shellcheck shell=bash disable=SC2034 # what it sets is for the stages that source it
 # Sourced by every stage of .ci/: the job limit, the release's version, a way to fail, and the
 # checks that more than one stage makes. Stages run from the top folder of the clone.
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit
 
 # One limit for every parallel step: builds, test runs, clang-tidy, debhelper and rpmbuild.
 jobs=${VARNELO_JOBS:-$(nproc)}
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs DEB_BUILD_OPTIONS=parallel=$jobs
 # Warnings fail the build here, and only where asked for like this.
 export VARNELO_WERROR=ON
-# The table of processors: `processors COLUMN [COLUMN VALUE]` prints one column of every row, or
-# of the rows whose other column holds VALUE, with the columns named as in the table's header.
-processors() {
-    local names=(architecture triple emulator tarball static multiarch debian) at n=0 m=0
-    for at in "${!names[@]}"; do
-        [[ ${names[$at]} == "$1" ]] && n=$((at + 1))
-        [[ ${names[$at]} == "${2:-}" ]] && m=$((at + 1))
-    done
-    ((n > 0)) || fail "the table of processors has no column $1"
-    awk -v n="$n" -v m="$m" -v v="${3:-}" \
-        '!/^#/ && NF && (m == 0 || $m == v) {print $n}' cmake/processors.txt
-}
-# The architectures whose Debian package can be made here: dpkg-shlibdeps needs the target's C
-# library installed through multiarch, which Debian 12 offers at the host's version for these.
-mapfile -t debian_packages < <(processors architecture multiarch yes)
-# The newest changelog entry's "varnelo (X.Y.Z-N)": Debian's version, and the upstream one before
-# its revision, which names the release.
-debian_version=$(sed -n '1s/^varnelo (\([^)]*\)).*/\1/p' packaging/debian/changelog)
-version=${debian_version%-*}
-release=varnelo-$version
-
 # Stops the stage with a message on standard error.
 fail() {
     echo "$*" >&2
     exit 1
 }
 
+# The table of processors, as its one reader prints it: `processors "COLUMN..." [COLUMN VALUE]`
+# prints those columns of every row, or of the rows whose other column holds VALUE. Assign what
+# it prints before reading it, so that a fault of the table stops the stage.
+processors() {
+    local where=()
+    (($# == 3)) && where=("-DWHERE=$2" "-DIS=$3")
+    cmake -DCOLUMNS="${1// /;}" "${where[@]}" -P cmake/processors.cmake
+}
+# The architectures whose Debian package can be made here: dpkg-shlibdeps needs the target's C
+# library installed through multiarch, which Debian 12 offers at the host's version for these.
+multiarch=$(processors architecture multiarch yes)
+mapfile -t debian_packages <<<"$multiarch"
+# The newest changelog entry's "varnelo (X.Y.Z-N)": Debian's version, and the upstream one before
+# its revision, which names the release.
+debian_version=$(sed -n '1s/^varnelo (\([^)]*\)).*/\1/p' packaging/debian/changelog)
+version=${debian_version%-*}
+release=varnelo-$version
+
+
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
+# The commands the documents show, as their reader finds them, and the log of those run, which
+# .ci/run holds against them at its end.
+shown_commands=$scratch/commands
+python3 .ci/commands.py list >"$shown_commands"
+mkdir -p build
+ran_log=$PWD/build/commands-ran
+# Runs a command as a document shows it, in the top folder or the folder after -C, with the
+# placeholders filled in: VERSION by the release's version, the others by the NAME=VALUE words
+# after the text. With --print it writes the filled command instead, for a chroot to run.
+# It refuses a text that no document shows, so that CI cannot run a spelling of its own.
+shown() {
+    local folder=. print=no text filled assignment
+    while [[ $1 == -C || $1 == --print ]]; do
+        if [[ $1 == -C ]]; then
+            folder=$2
+            shift 2
+        else
+            print=yes
+            shift
+        fi
+    done
+    text=$1
+    shift
+    grep -qxF -- "$text" "$shown_commands" || fail "no document shows the command: $text"
+    filled=${text//VERSION/$version}
+    for assignment in "$@"; do
+        filled=${filled//${assignment%%=*}/${assignment#*=}}
+    done
+    echo "$text" >>"$ran_log"
+    if [[ $print == yes ]]; then
+        echo "$filled"
+    else
+        (cd "$folder" && bash -euo pipefail -c "$filled")
+    fi
+}
+
 sample=$'42\n\nlast'
 expected=$'Guess the number!\n1: Please input you guess.\nYou guessed: 42\n\nGuess the number!\n2: Please input you guess.\nYou guessed: \n\nGuess the number!\n3: Please input you guess.\nYou guessed: last\nGuess the number!\n4: Please input you guess.'
-# Runs a varnelo binary on the sample and compares what it writes.
+# Runs a varnelo binary on the sample and compares what it writes; with --last, only the end of
+# what the command writes, as a command that builds the program first writes more before it.
 check_program() {
-    local actual
+    local actual last=no
+    [[ $1 == --last ]] && { last=yes; shift; }
     actual=$(printf '%s' "$sample" | "$@")
+    [[ $last == yes ]] && actual=${actual: -${#expected}}
     [[ "$actual" == "$expected" ]] || fail "$* wrote something else:"$'\n'"$actual"
 }
 

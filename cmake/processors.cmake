@@ -1,5 +1,9 @@
-# Reads the table of processors, cmake/processors.txt: the one place each processor is written.
+# Reads the table of processors, cmake/processors.txt: the one place each processor is written,
+# and the one reader of it. The build includes it; the shell runs it as a script:
+#   cmake -DCOLUMNS="tarball;emulator" [-DWHERE=debian -DIS=13] -P cmake/processors.cmake
+# prints those columns of every row (or of the rows whose column WHERE holds IS), one row a line.
 set(processors_table ${CMAKE_CURRENT_LIST_DIR}/processors.txt)
+set(processors_columns architecture triple emulator tarball static multiarch debian ci)
 
 # Sets `variable` to every architecture of the table, in its order.
 function(list_processors variable)
@@ -12,8 +16,9 @@ function(list_processors variable)
     set(${variable} ${names} PARENT_SCOPE)
 endfunction()
 
-# Sets <prefix>_triple, _emulator, _tarball, _static, _multiarch and _debian (a list) from the row of
-# `architecture`; an architecture the table lacks stops the configure, naming it.
+# Sets <prefix>_<column> for every column but the first from the row of `architecture`, the
+# lists of the columns debian and ci as CMake lists; an architecture the table lacks stops,
+# naming it.
 function(read_processor architecture prefix)
     file(STRINGS ${processors_table} rows REGEX "^${architecture} ")
     if(NOT rows)
@@ -21,15 +26,19 @@ function(read_processor architecture prefix)
     endif()
     string(REGEX REPLACE " +" ";" fields "${rows}")
     list(LENGTH fields count)
-    if(NOT count EQUAL 7)
-        message(FATAL_ERROR "${processors_table}: the row of ${architecture} has not 7 columns")
+    list(LENGTH processors_columns wanted)
+    if(NOT count EQUAL wanted)
+        message(FATAL_ERROR "${processors_table}: the row of ${architecture} has ${count} "
+                            "columns, not ${wanted}")
     endif()
-    set(column 1)
-    foreach(name IN ITEMS triple emulator tarball static multiarch debian)
+    foreach(column RANGE 1 ${count})
+        if(column EQUAL count)
+            break()
+        endif()
+        list(GET processors_columns ${column} name)
         list(GET fields ${column} value)
         string(REPLACE "," ";" value "${value}")
         set(${prefix}_${name} "${value}" PARENT_SCOPE)
-        math(EXPR column "${column} + 1")
     endforeach()
 endfunction()
 
@@ -64,3 +73,38 @@ function(read_build_processor prefix)
     set(${prefix}_tarball ${row_tarball} PARENT_SCOPE)
     set(${prefix}_static ${row_static} PARENT_SCOPE)
 endfunction()
+
+# The presets of a processor: amd64's are test and static, every other's is named after it.
+function(presets_of architecture preset_variable static_variable)
+    if(architecture STREQUAL "amd64")
+        set(${preset_variable} test PARENT_SCOPE)
+        set(${static_variable} static PARENT_SCOPE)
+    else()
+        set(${preset_variable} ${architecture} PARENT_SCOPE)
+        set(${static_variable} static-${architecture} PARENT_SCOPE)
+    endif()
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+    cmake_policy(VERSION 3.25)
+    foreach(column IN LISTS COLUMNS WHERE)
+        if(NOT column IN_LIST processors_columns)
+            message(FATAL_ERROR "${processors_table} has no column '${column}'")
+        endif()
+    endforeach()
+    list_processors(architectures)
+    foreach(architecture IN LISTS architectures)
+        read_processor(${architecture} row)
+        set(row_architecture ${architecture})
+        if(WHERE AND NOT IS IN_LIST row_${WHERE})
+            continue()
+        endif()
+        set(line)
+        foreach(column IN LISTS COLUMNS)
+            string(REPLACE ";" "," value "${row_${column}}")
+            list(APPEND line ${value})
+        endforeach()
+        list(JOIN line " " line)
+        execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${line}")
+    endforeach()
+endif()

@@ -1,14 +1,18 @@
 # Makes every file of a release in one folder, build/release-files, as a release page holds them:
-# the release tarball, the static program's tarball for each processor of cmake/processors.txt,
-# the Debian source package in debian/ and each processor's Debian packages in debian-12/ and
-# debian-13/ (as the table's column debian says), and one SHA256SUMS over all of them. Run from
-# the top folder of a clone, or of the unpacked release tarball, where the release tarball is
-# the one it came from and neither it nor the Debian packages are made again:
-#   cmake -P cmake/release_files.cmake [-DPROCESSORS=amd64;s390x] [-DDEBIAN_PACKAGES=OFF]
+# the release tarball, the static program's tarball for each processor of cmake/processors.txt
+# (each by the README's command), the Debian source package in debian/ and each processor's
+# Debian packages, with their -dbgsym, in debian-12/ and debian-13/ (as the table's column
+# debian says), each run in a root of its release before any is released, and one SHA256SUMS
+# over all of them. Run from the top folder of a clone, or of the unpacked release tarball,
+# where the release tarball is the one it came from and neither it nor the Debian packages are
+# made again. The options come before -P, where CMake reads them, and a list is quoted:
+#   cmake [-DPROCESSORS='amd64;s390x'] [-DRELEASES=13] [-DDEBIAN_PACKAGES=OFF] -P cmake/release_files.cmake
 # It needs CMake, Ninja, tar and gzip, Debian's compiler g++-<triple> for each processor (g++
-# itself for amd64), and git in a clone; neither GoogleTest nor an emulator, as it builds no
-# tests. The Debian packages need root and what packaging/debian-chroot names.
-# PROCESSORS, when given, makes the files of those processors alone.
+# itself for amd64), and git in a clone; neither GoogleTest nor an emulator to build. The Debian
+# packages need root, what packaging/debian-chroot names, and qemu-user-static to run them.
+# PROCESSORS, when given, makes the files of those processors alone; RELEASES the Debian packages
+# of those Debian releases alone.
+cmake_policy(VERSION 3.25)
 set(folder ${CMAKE_CURRENT_LIST_DIR}/..)
 get_filename_component(folder ${folder} ABSOLUTE)
 set(output ${folder}/build/release-files)
@@ -21,6 +25,9 @@ if(release_distribution STREQUAL "UNRELEASED")
 endif()
 if(NOT PROCESSORS)
     list_processors(PROCESSORS)
+endif()
+if(NOT DEFINED RELEASES)
+    set(RELEASES 12 13)
 endif()
 set(in_clone FALSE)
 if(EXISTS ${folder}/.git)
@@ -81,15 +88,12 @@ endif()
 
 foreach(architecture IN LISTS PROCESSORS)
     read_processor(${architecture} row)
-    set(preset static-${architecture})
-    if(architecture STREQUAL "amd64")
-        set(preset static)
-    endif()
-    message(STATUS "${preset}")
-    run(${CMAKE_COMMAND} --preset ${preset} -DBUILD_TESTING=OFF)
-    run(${CMAKE_COMMAND} --build ${folder}/build/${preset} --target binary-tarball)
+    presets_of(${architecture} preset static)
+    message(STATUS "${static}")
+    run(${CMAKE_COMMAND} --preset ${static})
+    run(${CMAKE_COMMAND} --build --preset ${static} --target binary-tarball)
     list(APPEND sources
-         ${folder}/build/${preset}/varnelo-${release_version}-${row_tarball}-linux.tar.gz)
+         ${folder}/build/${static}/varnelo-${release_version}-${row_tarball}-linux.tar.gz)
 endforeach()
 
 set(names)
@@ -99,29 +103,47 @@ foreach(source IN LISTS sources)
     list(APPEND names ${name})
 endforeach()
 
-# The Debian packages, each built in a clean chroot of its release; a folder for each release
-# tells them apart, as the same version is built for both.
+# The Debian packages, each built in a clean chroot of its release, with a version of that
+# release's own; a folder for each release holds them. Every package of a release must answer
+# in a root of its release and architecture as this machine's program does before any is
+# released.
 if(DEBIAN_PACKAGES)
     set(chroot_script ${folder}/packaging/debian-chroot)
+    run(${CMAKE_COMMAND} --build --preset release)
     execute_process(COMMAND ${chroot_script} source
                             ${folder}/build/release/varnelo-${release_version}.tar.gz
                             ${output}/debian
                     OUTPUT_VARIABLE dsc OUTPUT_STRIP_TRAILING_WHITESPACE
                     COMMAND_ERROR_IS_FATAL ANY)
-    foreach(architecture IN LISTS PROCESSORS)
-        read_processor(${architecture} row)
-        foreach(debian IN LISTS row_debian)
+    foreach(debian IN LISTS RELEASES)
+        set(programs)
+        foreach(architecture IN LISTS PROCESSORS)
+            read_processor(${architecture} row)
+            if(NOT debian IN_LIST row_debian)
+                continue()
+            endif()
             message(STATUS "Debian ${debian} ${architecture}")
             set(work ${folder}/build/debian-${debian}-${architecture})
             file(REMOVE_RECURSE ${work})
             execute_process(COMMAND ${chroot_script} build ${debian} ${architecture} ${dsc} ${work}
-                            OUTPUT_VARIABLE deb OUTPUT_STRIP_TRAILING_WHITESPACE
+                            OUTPUT_VARIABLE debs OUTPUT_STRIP_TRAILING_WHITESPACE
                             COMMAND_ERROR_IS_FATAL ANY)
-            get_filename_component(name ${deb} NAME)
+            string(REPLACE "\n" ";" debs "${debs}")
+            list(GET debs 0 program)
+            list(APPEND programs ${program})
             file(MAKE_DIRECTORY ${output}/debian-${debian})
-            file(COPY_FILE ${deb} ${output}/debian-${debian}/${name})
-            list(APPEND names debian-${debian}/${name})
+            foreach(deb IN LISTS debs)
+                get_filename_component(name ${deb} NAME)
+                file(COPY_FILE ${deb} ${output}/debian-${debian}/${name})
+                list(APPEND names debian-${debian}/${name})
+            endforeach()
         endforeach()
+        if(programs)
+            message(STATUS "Debian ${debian}: every package's program, in a root of its own")
+            execute_process(COMMAND ${chroot_script} try ${debian}
+                                    ${folder}/build/release/varnelo ${programs}
+                            COMMAND_ERROR_IS_FATAL ANY)
+        endif()
     endforeach()
     file(GLOB source_package RELATIVE ${output} ${output}/debian/*)
     list(APPEND names ${source_package})

@@ -68,8 +68,9 @@ TEST(ReadersCopies, HoldTheFixedTexts) {
         for (const std::string_view text : texts) {
             // Without the line end, which a copy may write in its own way.
             const std::string_view words = text.substr(0, text.find_last_not_of('\n') + 1);
-            EXPECT_NE(content.find(words), std::string::npos)
-                << copy << " lacks " << ::testing::PrintToString(std::string(words));
+            if (content.find(words) == std::string::npos) {
+                ADD_FAILURE() << copy << " lacks " << ::testing::PrintToString(std::string(words));
+            }
         }
     }
 }

@@ -406,6 +406,7 @@ const std::vector<Failure>& failures() {
 INSTANTIATE_TEST_SUITE_P(Program, Failures, ::testing::ValuesIn(failures()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+#ifdef VARNELO_DOCUMENT_CHECKS
 // The README's list of failure messages, each written out: an entry "`Prefix: DESCRIPTION`"
 // stands for the prefix with each description named in backquotes after it.
 std::set<std::string> readme_failure_messages() {
@@ -556,6 +557,8 @@ TEST(ReadersCopies, ListEveryFailureMessageThatTheProgramIsTestedToMake) {
         }
     }
 }
+
+#endif // VARNELO_DOCUMENT_CHECKS
 
 // With the C++ library's assertions on, as some distributions build, a failed check is a bug: one
 // line in one write on standard error, then the abort that the library's own handler makes.

@@ -1,9 +1,10 @@
 # Holds what cannot read the table of processors against it: each processor has its presets in
-# CMakePresets.json (configure, build, test and workflow, and a static configure preset) and its
-# row in the README's table of binary tarballs, and neither names a processor the table lacks.
-# Every difference is named, with the file and the processor.
-#   cmake -DSOURCE_DIR=<top folder> -P tests/processor_table.cmake
+# CMakePresets.json (configure, build, test and workflow, and a configure and a build preset of
+# its static program) and its row in the README's table of binary tarballs, and neither names a
+# processor the table lacks. Every difference is named, with the file and the processor.
+#   cmake -P .ci/processor_table.cmake
 cmake_policy(VERSION 3.25)
+set(SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
 include(${SOURCE_DIR}/cmake/processors.cmake)
 list_processors(architectures)
 file(READ ${SOURCE_DIR}/CMakePresets.json presets)
@@ -29,17 +30,11 @@ function(find_preset kind name variable)
     set(${variable} "${found}" PARENT_SCOPE)
 endfunction()
 
-# The presets of each processor, as .ci/common.sh names them.
 set(tarballs)
 foreach(architecture IN LISTS architectures)
     read_processor(${architecture} row)
     list(APPEND tarballs ${row_tarball})
-    set(preset ${architecture})
-    set(static static-${architecture})
-    if(architecture STREQUAL "amd64")
-        set(preset test)
-        set(static static)
-    endif()
+    presets_of(${architecture} preset static)
     foreach(kind IN ITEMS configure build test workflow)
         find_preset(${kind} ${preset} found)
         if(NOT found)
@@ -53,6 +48,10 @@ foreach(architecture IN LISTS architectures)
             fault("CMakePresets.json: the configure preset '${preset}' builds for "
                                "'${named}', not ${architecture}")
         endif()
+    endif()
+    find_preset(build ${static} found)
+    if(NOT found)
+        fault("CMakePresets.json: ${architecture} has no build preset '${static}'")
     endif()
     find_preset(configure ${static} found)
     if(NOT found)
