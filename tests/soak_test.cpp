@@ -1,7 +1,7 @@
-// A million turns through pipes at both ends, written and read in random pieces, against a
-// model of the program: not one byte may differ, so no turn is lost, joined or reordered. A slow
-// machine stops writing when the budget of seconds is spent, and the model follows what was
-// written, so that the test is bounded in time as well as in size.
+// A million turns (a tenth under the emulator) through pipes at both ends, written and read
+// in random pieces, against a model of the program: not one byte may differ, so no turn is lost,
+// joined or reordered. A slow machine stops writing when the budget of seconds is spent, and the
+// model follows what was written, so that the test is bounded in time as well as in size.
 #include "child_process.hpp"
 #include "descriptors.hpp"
 #include "random_text.hpp"
@@ -14,10 +14,18 @@
 
 namespace {
 
+#ifdef VARNELO_EMULATOR
+// Under the emulator, where each instruction costs the host many, a tenth of the turns: what the
+// soak checks there is the processor's build of code that the native builds soak whole, and a
+// hundred thousand turns of the same random pieces reach every path of it.
+constexpr int kTurns = 100000;
+constexpr auto kBudget = std::chrono::seconds(20);
+#else
 constexpr int kTurns = 1000000;
 constexpr auto kBudget = std::chrono::seconds(60);
+#endif
 
-TEST(Soak, AMillionTurnsInRandomPiecesMatchTheModel) {
+TEST(Soak, TurnsInRandomPiecesMatchTheModel) {
     std::mt19937_64 random(20261220);
     std::string input;
     for (int turn = 1; turn <= kTurns; ++turn) {
