@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """clang-tidy over the translation units of compile databases, each unit checked once for what
 it is: clang-tidy's verdict on a unit follows from its version, .clang-tidy, the unit's command
-and the unit as the preprocessor makes it, headers and line markers included, so a unit whose
-key of these was found clean before is not checked again. The keys of clean units are kept in
+and the unit as the preprocessor makes it, headers and line markers included (the clone's own
+folder left out), so a unit whose key of these was found clean before is not checked again. The keys of clean units are kept in
 $VARNELO_TIDY_CACHE (~/.cache/varnelo-clang-tidy by default); delete it to check every unit.
 
     python3 .ci/tidy.py JOBS BUILD_FOLDER REGEX [BUILD_FOLDER REGEX]...
@@ -47,9 +47,12 @@ def preprocessed(entry):
 
 
 def key_of(entry, common):
+    """The unit's key, with the clone's own folder left out, so that clones in other folders
+    share it: the header filter matches a file by its place within the clone."""
+    top = str(TOP).encode()
     digest = hashlib.sha256(common)
-    digest.update(json.dumps(entry, sort_keys=True).encode())
-    digest.update(preprocessed(entry))
+    digest.update(json.dumps(entry, sort_keys=True).encode().replace(top, b"<top>"))
+    digest.update(preprocessed(entry).replace(top, b"<top>"))
     return digest.hexdigest()
 
 
