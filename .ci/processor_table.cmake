@@ -1,13 +1,12 @@
-# Holds what cannot read the table of processors against it: each processor has its presets in
-# CMakePresets.json (configure, build, test and workflow, and a configure and a build preset of
-# its static program) and its row in the README's table of binary tarballs, and neither names a
-# processor the table lacks. Every difference is named, with the file and the processor.
+# Holds the README against the table of processors: its table of binary tarballs (a row for each
+# processor, and for no other) and its lists of the architectures each Debian release builds.
+# Every difference is named. The presets drawn from the table are written by
+# cmake/processor_presets.cmake, which the check runs and compares with the committed ones.
 #   cmake -P .ci/processor_table.cmake
 cmake_policy(VERSION 3.25)
 set(SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
 include(${SOURCE_DIR}/cmake/processors.cmake)
 list_processors(architectures)
-file(READ ${SOURCE_DIR}/CMakePresets.json presets)
 set(faults)
 # Adds one difference, its words joined.
 macro(fault)
@@ -15,83 +14,19 @@ macro(fault)
     list(APPEND faults "${text}")
 endmacro()
 
-# Sets `variable` to the preset of that kind and name, as JSON, or to "" where there is none.
-function(find_preset kind name variable)
-    string(JSON count LENGTH "${presets}" ${kind}Presets)
-    math(EXPR last "${count} - 1")
-    set(found "")
-    foreach(at RANGE ${last})
-        string(JSON preset GET "${presets}" ${kind}Presets ${at})
-        string(JSON preset_name GET "${preset}" name)
-        if(preset_name STREQUAL name)
-            set(found "${preset}")
-        endif()
-    endforeach()
-    set(${variable} "${found}" PARENT_SCOPE)
-endfunction()
-
+# The README's table: a row "| `uname -m` ... | `NAME` | ..." for each tarball, and no other.
 set(tarballs)
 foreach(architecture IN LISTS architectures)
     read_processor(${architecture} row)
     list(APPEND tarballs ${row_tarball})
-    presets_of(${architecture} preset static)
-    foreach(kind IN ITEMS configure build test workflow)
-        find_preset(${kind} ${preset} found)
-        if(NOT found)
-            fault("CMakePresets.json: ${architecture} has no ${kind} preset '${preset}'")
-        endif()
-    endforeach()
-    find_preset(configure ${preset} found)
-    if(found AND NOT architecture STREQUAL "amd64")
-        string(JSON named ERROR_VARIABLE none GET "${found}" cacheVariables VARNELO_DEBIAN_ARCH)
-        if(NOT named STREQUAL architecture)
-            fault("CMakePresets.json: the configure preset '${preset}' builds for "
-                               "'${named}', not ${architecture}")
-        endif()
-    endif()
-    find_preset(build ${static} found)
-    if(NOT found)
-        fault("CMakePresets.json: ${architecture} has no build preset '${static}'")
-    endif()
-    find_preset(configure ${static} found)
-    if(NOT found)
-        fault("CMakePresets.json: ${architecture} has no configure preset '${static}'")
-    elseif(NOT architecture STREQUAL "amd64")
-        string(JSON inherits ERROR_VARIABLE none GET "${found}" inherits)
-        if(NOT inherits MATCHES "\"${architecture}\"" OR NOT inherits MATCHES "\"static\"")
-            fault("CMakePresets.json: '${static}' does not inherit "
-                               "'${architecture}' and 'static'")
-        endif()
-    endif()
 endforeach()
-
-# No preset builds for a processor the table lacks.
-string(JSON count LENGTH "${presets}" configurePresets)
-math(EXPR last "${count} - 1")
-foreach(at RANGE ${last})
-    string(JSON name GET "${presets}" configurePresets ${at} name)
-    string(JSON named ERROR_VARIABLE none GET "${presets}" configurePresets ${at} cacheVariables
-           VARNELO_DEBIAN_ARCH)
-    if(named AND NOT named IN_LIST architectures)
-        fault("CMakePresets.json: the configure preset '${name}' builds for '${named}', which "
-              "cmake/processors.txt lacks")
-    endif()
-    string(REGEX REPLACE "^static-" "" unprefixed ${name})
-    if(NOT unprefixed STREQUAL name AND NOT unprefixed IN_LIST architectures)
-        fault("CMakePresets.json: the configure preset '${name}' is for '${unprefixed}', which "
-              "cmake/processors.txt lacks")
-    endif()
-endforeach()
-
-# The README's table: a row "| `uname -m` ... | `NAME` | ..." for each tarball, and no other.
 file(STRINGS ${SOURCE_DIR}/README.md rows REGEX "^\\| `[^|]*` \\| `[^`]+` \\|")
 set(listed)
 foreach(row IN LISTS rows)
     string(REGEX REPLACE "^\\| [^|]* \\| `([^`]+)` \\|.*" "\\1" name "${row}")
     list(APPEND listed ${name})
     if(NOT name IN_LIST tarballs)
-        fault("README.md: its table of tarballs names '${name}', which "
-                           "cmake/processors.txt lacks")
+        fault("README.md: its table of tarballs names '${name}', which cmake/processors.txt lacks")
     endif()
 endforeach()
 foreach(name IN LISTS tarballs)
@@ -100,9 +35,31 @@ foreach(name IN LISTS tarballs)
     endif()
 endforeach()
 
+# The README's "Debian RELEASE (CODENAME): a, b and c" for each release, in the table's order.
+file(READ ${SOURCE_DIR}/README.md readme)
+string(REGEX REPLACE "[ \n]+" " " readme "${readme}")
+foreach(debian IN ITEMS 12 13)
+    set(builds)
+    foreach(architecture IN LISTS architectures)
+        read_processor(${architecture} row)
+        if(debian IN_LIST row_debian)
+            list(APPEND builds ${architecture})
+        endif()
+    endforeach()
+    list(POP_BACK builds last)
+    list(JOIN builds ", " wanted)
+    string(APPEND wanted " and ${last}")
+    string(REGEX MATCH "Debian ${debian} \\([a-z]+\\): ([a-z0-9, ]+)" found "${readme}")
+    string(REGEX REPLACE "^.*: " "" found "${found}")
+    if(NOT found STREQUAL wanted)
+        fault("README.md: Debian ${debian}'s architectures are '${found}', where the table says "
+              "'${wanted}'")
+    endif()
+endforeach()
+
 if(faults)
     list(JOIN faults "\n" faults)
     message(FATAL_ERROR "${faults}")
 endif()
 list(LENGTH architectures count)
-message(STATUS "${count} processors, each with its presets and its README row")
+message(STATUS "${count} processors, their presets and the README's lists as the table says")

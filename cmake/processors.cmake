@@ -2,6 +2,7 @@
 # and the one reader of it. The build includes it; the shell runs it as a script:
 #   cmake -DCOLUMNS="tarball;emulator" [-DWHERE=debian -DIS=13] -P cmake/processors.cmake
 # prints those columns of every row (or of the rows whose column WHERE holds IS), one row a line.
+cmake_policy(VERSION 3.25)
 set(processors_table ${CMAKE_CURRENT_LIST_DIR}/processors.txt)
 set(processors_columns architecture triple emulator tarball static multiarch debian ci)
 
@@ -41,6 +42,29 @@ function(read_processor architecture prefix)
         set(${prefix}_${name} "${value}" PARENT_SCOPE)
     endforeach()
 endfunction()
+
+# Stops, naming the row, where two rows share an architecture or a tarball's name, which would
+# make two processors' presets or release files one.
+function(check_processors_unique)
+    file(STRINGS ${processors_table} rows REGEX "^[a-z]")
+    set(seen_architectures)
+    set(seen_tarballs)
+    foreach(row IN LISTS rows)
+        string(REGEX REPLACE " +" ";" fields "${row}")
+        list(GET fields 0 architecture)
+        list(GET fields 3 tarball)
+        if(architecture IN_LIST seen_architectures)
+            message(FATAL_ERROR "${processors_table}: two rows are named ${architecture}")
+        endif()
+        if(tarball IN_LIST seen_tarballs)
+            message(FATAL_ERROR "${processors_table}: the row of ${architecture} repeats the "
+                                "tarball name ${tarball}")
+        endif()
+        list(APPEND seen_architectures ${architecture})
+        list(APPEND seen_tarballs ${tarball})
+    endforeach()
+endfunction()
+check_processors_unique()
 
 # Sets `variable` to the architecture whose triple begins with `cpu` (CMake's
 # CMAKE_SYSTEM_PROCESSOR of a build for this machine), or to "" where the table has none.
@@ -86,7 +110,6 @@ function(presets_of architecture preset_variable static_variable)
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-    cmake_policy(VERSION 3.25)
     foreach(column IN LISTS COLUMNS WHERE)
         if(NOT column IN_LIST processors_columns)
             message(FATAL_ERROR "${processors_table} has no column '${column}'")
