@@ -2,6 +2,7 @@
 # sources, and leaves the .deb in the build folder. Run by the deb target as a script, with
 #   -DGIT= -DSOURCE_DIR= -DBINARY_DIR= -DNAME= -DARCH=
 # ARCH, when given, is a cross build's Debian architecture; it is built without its tests.
+cmake_policy(VERSION 3.25)
 find_program(dpkg_buildpackage dpkg-buildpackage)
 if(NOT dpkg_buildpackage)
     message(FATAL_ERROR "The Debian package needs dpkg-buildpackage and debhelper: install "

@@ -78,9 +78,9 @@ function(find_processor cpu variable)
     set(${variable} ${name} PARENT_SCOPE)
 endfunction()
 
-# Sets <prefix>_architecture, _tarball and _static for what this build makes: the cross build's
-# architecture, or the row of this machine's processor. A processor the table lacks is named by
-# CMake's name for it and linked plain static, which every C library can.
+# Sets <prefix>_architecture, _tarball, _static and _multiarch for what this build makes: the
+# cross build's architecture, or the row of this machine's processor. A processor the table lacks
+# is named by CMake's name for it and linked plain static, which every C library can.
 function(read_build_processor prefix)
     if(VARNELO_DEBIAN_ARCH)
         set(architecture ${VARNELO_DEBIAN_ARCH})
@@ -92,10 +92,12 @@ function(read_build_processor prefix)
     else()
         set(row_tarball ${CMAKE_SYSTEM_PROCESSOR})
         set(row_static static)
+        set(row_multiarch -)
     endif()
     set(${prefix}_architecture "${architecture}" PARENT_SCOPE)
     set(${prefix}_tarball ${row_tarball} PARENT_SCOPE)
     set(${prefix}_static ${row_static} PARENT_SCOPE)
+    set(${prefix}_multiarch ${row_multiarch} PARENT_SCOPE)
 endfunction()
 
 # The presets of a processor: amd64's are test and static, every other's is named after it.

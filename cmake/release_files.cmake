@@ -9,7 +9,8 @@
 #   cmake [-DPROCESSORS='amd64;s390x'] [-DRELEASES=13] [-DDEBIAN_PACKAGES=OFF] -P cmake/release_files.cmake
 # It needs CMake, Ninja, tar and gzip, Debian's compiler g++-<triple> for each processor (g++
 # itself for amd64), and git in a clone; neither GoogleTest nor an emulator to build. The Debian
-# packages need root, what packaging/debian-chroot names, and qemu-user-static to run them.
+# packages need root, what packaging/debian-chroot names, and qemu-user-static to run them; it
+# names whatever is missing before it builds anything.
 # PROCESSORS, when given, makes the files of those processors alone; RELEASES the Debian packages
 # of those Debian releases alone.
 cmake_policy(VERSION 3.25)
@@ -37,22 +38,33 @@ if(NOT DEFINED DEBIAN_PACKAGES)
     set(DEBIAN_PACKAGES ${in_clone})
 endif()
 
-# Everything it needs, named at once before anything is built.
+# Everything it needs, named at once before anything is built: the tools of every step, and for
+# the Debian packages root and each emulator that `try` runs their programs under.
 set(needed ninja tar gzip sha256sum)
 if(in_clone)
     list(APPEND needed git)
 endif()
 if(DEBIAN_PACKAGES)
-    list(APPEND needed sbuild mmdebstrap newuidmap unshare dpkg-source)
     execute_process(COMMAND id -u OUTPUT_VARIABLE user OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(NOT user EQUAL 0)
         message(FATAL_ERROR "The Debian packages are built as root (packaging/debian-chroot); "
-                            "-DDEBIAN_PACKAGES=OFF leaves them out.")
+                            "run it as root, or with -DDEBIAN_PACKAGES=OFF.")
     endif()
+    list(APPEND needed sbuild mmdebstrap lintian newuidmap unshare setsid flock chroot
+         dpkg-source dpkg-deb)
 endif()
 foreach(architecture IN LISTS PROCESSORS)
     read_processor(${architecture} row)
     list(APPEND needed ${row_triple}-g++)
+    set(packaged FALSE)
+    foreach(debian IN LISTS RELEASES)
+        if(debian IN_LIST row_debian)
+            set(packaged TRUE)
+        endif()
+    endforeach()
+    if(DEBIAN_PACKAGES AND packaged AND NOT row_emulator STREQUAL "-")
+        list(APPEND needed qemu-${row_emulator}-static)
+    endif()
 endforeach()
 set(missing)
 foreach(program IN LISTS needed)
@@ -62,10 +74,9 @@ foreach(program IN LISTS needed)
     endif()
 endforeach()
 if(missing)
+    list(REMOVE_DUPLICATES missing)
     list(JOIN missing ", " missing)
-    message(FATAL_ERROR "The release files need ${missing}: install Debian's ninja-build, "
-                        "tar, gzip, coreutils, git and g++-<triple> for each processor, and for "
-                        "the Debian packages sbuild, mmdebstrap, uidmap and dpkg-dev.")
+    message(FATAL_ERROR "The release files need ${missing}: PACKAGING.md names their packages.")
 endif()
 
 # Runs a command in the top folder, showing what it wrote only when it fails.
