@@ -401,6 +401,9 @@ const std::vector<Failure>& failures() {
          kNoPreloading},
     };
     return rows;
+    // The rows are static and live to the end of the run; clang-analyzer 19 loses track of the
+    // std::function that each holds and takes it for a leak.
+    // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, Failures, ::testing::ValuesIn(failures()),
