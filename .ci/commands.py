@@ -1,70 +1,134 @@
 #!/usr/bin/env python3
 """The commands the documents show a reader to type, found by one rule, and held against CI.
 
-A command is a line of an indented block, or an inline code span, in one of DOCUMENTS that
-begins with a program a reader runs (one of PROGRAMS, or a path to a program of the project's:
-build/.../varnelo, packaging/debian-chroot, varnelo-VERSION-.../varnelo); a "$ " before it is the
-prompt, and the lines after it are its output. CI runs each one as shown, through `shown` in
-.ci/common.sh, or lists it in .ci/not-run with the reason. The words in capitals are the
-placeholders the documents state (VERSION, ARCH, RELEASE, NAME).
+A command is a line of a code block (indented, or fenced by ```), with the lines that a trailing
+backslash continues, or an inline code span (which may wrap onto the next line), in one of
+DOCUMENTS, whose program is one a reader runs: one of PROGRAMS, or a path to a program of the
+project's (build/.../varnelo, ./build/..., packaging/debian-chroot, varnelo-VERSION-.../varnelo).
+Its program is its first word after a "$ " prompt, after `env`, after NAME=VALUE words and after
+`cd FOLDER &&`. In a code block, the lines after a "$ " line are its output. The words in
+capitals are the placeholders the README states.
+
+CI gives a command by `shown 'TEXT' [PLACEHOLDER=VALUE...]` in a script of .ci/, with the text
+as one quoted word on the line of the call, or lists it in .ci/not-run with the reason.
 
     python3 .ci/commands.py list         every command, one a line
     python3 .ci/commands.py check [RAN]  the rules below; with RAN, the log of what `shown` ran
                                          (a whole CI run), each command ran or is listed
 
-The rules: a CMake option (-DNAME=VALUE) is shown inside its command, never alone in the prose, and
-before -P, where CMake reads it; every line of .ci/not-run names a command shown; and, given
-RAN, every command shown ran or is listed as not run.
+The rules: every text that CI gives is a command a document shows; every command a document
+shows is given by CI or listed in .ci/not-run, with a reason, and no other is listed; a CMake
+option (-DNAME=VALUE) is shown inside its command, never alone in the prose, and before -P,
+where CMake reads it; and, given RAN, every command shown ran or is listed as not run.
 """
 
 import re
+import shlex
 import sys
 from pathlib import Path
 
 TOP = Path(__file__).resolve().parent.parent
 DOCUMENTS = ["README.md", "CONTRIBUTING.md", "PACKAGING.md", "ARCHITECTURE.md", "BENCHMARKS.md"]
-PROGRAMS = {"bash", "cmake", "ctest", "cp", "dch", "git", "man", "printf", "python3", "rpmbuild",
-            "sha256sum", "sudo", "tar"}
-PROJECT_PROGRAM = re.compile(r"(build/\S+/(varnelo|fuzz_\w+)|varnelo-VERSION-\S+/varnelo)$")
+PROGRAMS = {"apt", "apt-get", "bash", "cat", "cmake", "cp", "ctest", "dch", "dpkg", "dpkg-deb",
+            "gdb", "git", "lintian", "make", "man", "ninja", "printf", "python", "python3",
+            "rpmbuild", "sh", "sha256sum", "sudo", "tar", "valgrind", "xargs"}
+PROJECT_PROGRAM = re.compile(
+    r"(\./)?(build/\S+/(varnelo|fuzz_\w+)|varnelo-VERSION-\S+/varnelo|packaging/debian-chroot)$")
+ASSIGNMENT = re.compile(r"[A-Za-z_][A-Za-z0-9_]*=")
 # CMake's own options, -DNAME=VALUE, as against a compiler's -D_FORTIFY_SOURCE=2.
 CMAKE_OPTION = re.compile(r"-D[A-Z][A-Z0-9_]*=")
 NOT_RUN = TOP / ".ci" / "not-run"
+# The scripts of .ci/ that may give commands, and the way they do.
+SCRIPTS = sorted(path for path in (TOP / ".ci").iterdir()
+                 if path.is_file() and path.suffix in ("", ".sh") and path.name != "not-run")
 
 
-def is_command(text):
+def program_of(text):
+    """The program of a command's text, or None: the first word after a prompt, `env`,
+    NAME=VALUE words and `cd FOLDER &&`."""
     words = text.split()
+    if words[:1] == ["$"]:
+        words = words[1:]
+    while words:
+        if words[0] == "env" or ASSIGNMENT.match(words[0]):
+            words = words[1:]
+        elif words[0] == "cd" and len(words) > 2 and words[2] == "&&":
+            words = words[3:]
+        else:
+            break
     if not words:
-        return False
+        return None
     first = words[0]
-    with_arguments = first in PROGRAMS or first == "packaging/debian-chroot"
-    return (with_arguments and len(words) > 1) or bool(PROJECT_PROGRAM.match(first))
+    if PROJECT_PROGRAM.match(first) and (len(words) > 1 or "debian-chroot" not in first):
+        return first
+    return first if first in PROGRAMS and len(words) > 1 else None
 
 
-def spans_of(line):
-    """The inline code spans of a line of prose."""
-    return re.findall(r"`([^`]+)`", line)
+def paragraphs_and_code(lines):
+    """(kind, line number, text) for every code line, backslash continuations joined, and every
+    paragraph of prose, its lines joined by spaces."""
+    found = []
+    in_fence = False
+    in_block = False
+    after_blank = True
+    prose = []
+
+    def end_prose():
+        if prose:
+            found.append(("prose", prose[0][0], " ".join(text for _, text in prose)))
+            prose.clear()
+
+    continued = None
+    for number, line in enumerate(lines, 1):
+        if line.strip().startswith("```"):
+            end_prose()
+            in_fence = not in_fence
+            continue
+        code = in_fence or (line.startswith("    ") and (after_blank or in_block))
+        if not line.strip():
+            end_prose()
+            after_blank = True
+            in_block = False
+            continue
+        after_blank = False
+        in_block = code and not in_fence
+        if code:
+            end_prose()
+            text = line.strip()
+            if continued is not None:
+                text = continued[1] + " " + text
+                number = continued[0]
+                continued = None
+            if text.endswith("\\"):
+                continued = (number, text[:-1].rstrip())
+                continue
+            found.append(("code", number, text))
+        else:
+            prose.append((number, line.strip()))
+    end_prose()
+    return found
 
 
 def commands_of(document):
-    """(line number, command) for every command the document shows, in its order: an indented
-    line after a blank one, or after another such line, is code; every other line is prose."""
+    """(line number, command) for every command the document shows, in its order."""
     found = []
     lines = (TOP / document).read_text(encoding="utf-8").splitlines()
-    in_code = False
-    after_blank = True
-    for number, line in enumerate(lines, 1):
-        if not line.strip():
-            after_blank = True
-            continue
-        in_code = line.startswith("    ") and (after_blank or in_code)
-        after_blank = False
-        if in_code:
-            code = line.strip()
-            code = code[2:] if code.startswith("$ ") else code
-            if is_command(code):
-                found.append((number, code))
+    output_of_prompt = False
+    for kind, number, text in paragraphs_and_code(lines):
+        if kind == "code":
+            if text.startswith("$ "):
+                output_of_prompt = True
+                text = text[2:]
+            elif output_of_prompt:
+                continue
+            if program_of(text):
+                found.append((number, text))
         else:
-            found.extend((number, span) for span in spans_of(line) if is_command(span))
+            output_of_prompt = False
+            for span in re.findall(r"`([^`]+)`", text):
+                span = span[2:] if span.startswith("$ ") else span
+                if program_of(span):
+                    found.append((number, span))
     return found
 
 
@@ -84,34 +148,74 @@ def not_run():
     return listed
 
 
+def given_by_ci():
+    """(script, line number, text) of every `shown` call of CI's scripts; a call whose text is
+    not one quoted word on its line is given as None, to be refused."""
+    found = []
+    for script in SCRIPTS:
+        for number, line in enumerate(script.read_text(encoding="utf-8").splitlines(), 1):
+            stripped = line.strip()
+            if stripped.startswith("#") or re.match(r"(export -f .*|shown\(\) \{)$", stripped):
+                continue
+            for call in re.finditer(r"(?<![\w-])shown(?![\w(-])", line):
+                options = re.match(r"((?:\s+(?:-C\s+\S+|--print))*)\s+(['\"])", line[call.end():])
+                text = None
+                if options:
+                    # The first word alone: what follows it may continue onto the next line.
+                    lexer = shlex.shlex(line[call.end() + options.start(2):], posix=True,
+                                        punctuation_chars=True)
+                    lexer.whitespace_split = True
+                    try:
+                        text = lexer.get_token()
+                    except ValueError:
+                        pass
+                found.append((script.name, number, text))
+    return found
+
+
 def faults(ran):
     found = []
-    shown = set()
     for document in DOCUMENTS:
         text = (TOP / document).read_text(encoding="utf-8")
         for number, line in enumerate(text.splitlines(), 1):
-            for span in spans_of(line):
+            for span in re.findall(r"`([^`]+)`", line):
                 if CMAKE_OPTION.match(span):
                     found.append(f"{document}:{number}: `{span}` stands apart from its command; "
                                  "show the whole command")
+    shown = {}
     for document, number, command in all_commands():
-        shown.add(command)
+        shown.setdefault(command, f"{document}:{number}")
         words = command.split()
         if "cmake" in words and "-P" in words:
             after = words[words.index("-P"):]
             if any(CMAKE_OPTION.match(word) for word in after):
                 found.append(f"{document}:{number}: {command}: CMake ignores a -D after -P")
+    given = set()
+    for script, number, text in given_by_ci():
+        if text is None:
+            found.append(f".ci/{script}:{number}: shown's text must be one quoted word on the "
+                         "line of the call")
+        elif text not in shown:
+            found.append(f".ci/{script}:{number}: no document shows the command: {text}")
+        else:
+            given.add(text)
     listed = not_run()
     for command, reason in listed.items():
         if command not in shown:
             found.append(f".ci/not-run: no document shows {command}")
+        elif command in given:
+            found.append(f".ci/not-run: CI gives {command}, which it lists as not run")
         if not reason:
             found.append(f".ci/not-run: {command} has no reason")
+    for command, place in shown.items():
+        if command not in given and command not in listed:
+            found.append(f"{place}: CI's scripts neither give nor list {command}")
     if ran is not None:
-        done = set(Path(ran).read_text(encoding="utf-8").splitlines())
-        for document, number, command in all_commands():
+        done = {line.split("\t")[0]
+                for line in Path(ran).read_text(encoding="utf-8").splitlines()}
+        for command, place in shown.items():
             if command not in done and command not in listed:
-                found.append(f"{document}:{number}: CI neither ran nor lists {command}")
+                found.append(f"{place}: CI neither ran nor lists {command}")
     return found
 
 

@@ -1,17 +1,39 @@
 # shellcheck shell=bash disable=SC2034 # what it sets is for the stages that source it
-# Sourced by every stage of .ci/: the job limit, the release's version, a way to fail, and the
-# checks that more than one stage makes. Stages run from the top folder of the clone.
-cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit
+# Sourced by every stage of .ci/, and sourcing it only defines: each stage calls begin_stage
+# first, which moves to the top folder of the clone and sets what the stages share (the job
+# limit, the release's version, a scratch folder, the documents' commands). Stages run from the
+# top folder of the clone.
 
-# One limit for every parallel step: builds, test runs, clang-tidy, debhelper and rpmbuild.
-jobs=${VARNELO_JOBS:-$(nproc)}
-export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs DEB_BUILD_OPTIONS=parallel=$jobs
-# Warnings fail the build here, and only where asked for like this.
-export VARNELO_WERROR=ON
 # Stops the stage with a message on standard error.
 fail() {
     echo "$*" >&2
     exit 1
+}
+
+# Moves to the top folder and sets what every stage shares. The environment the stage was
+# started with is kept as the reader's, against which `shown` holds what CI adds.
+begin_stage() {
+    cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit
+    scratch=$(mktemp -d)
+    trap 'rm -rf "$scratch"' EXIT
+    reader_environment=$scratch/reader-environment
+    environment_of >"$reader_environment"
+    # One limit for every parallel step: builds, test runs, debhelper and rpmbuild.
+    jobs=${VARNELO_JOBS:-$(nproc)}
+    export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs DEB_BUILD_OPTIONS=parallel=$jobs
+    # Warnings fail the build here, and only where asked for like this.
+    export VARNELO_WERROR=ON
+    # The newest changelog entry's "varnelo (X.Y.Z-N)": Debian's version, and the upstream one
+    # before its revision, which names the release.
+    debian_version=$(sed -n '1s/^varnelo (\([^)]*\)).*/\1/p' packaging/debian/changelog)
+    version=${debian_version%-*}
+    release=varnelo-$version
+    # The commands the documents show, as their reader finds them, and the log of those run,
+    # which .ci/run holds against them at its end.
+    shown_commands=$scratch/commands
+    python3 .ci/commands.py list >"$shown_commands"
+    mkdir -p build
+    ran_log=$PWD/build/commands-ran
 }
 
 # The table of processors, as its one reader prints it: `processors "COLUMN..." [COLUMN VALUE]`
@@ -22,32 +44,30 @@ processors() {
     (($# == 3)) && where=("-DWHERE=$2" "-DIS=$3")
     cmake -DCOLUMNS="${1// /;}" "${where[@]}" -P cmake/processors.cmake
 }
-# The architectures whose Debian package can be made here: dpkg-shlibdeps needs the target's C
-# library installed through multiarch, which Debian 12 offers at the host's version for these.
-multiarch=$(processors architecture multiarch yes)
-mapfile -t debian_packages <<<"$multiarch"
-# The newest changelog entry's "varnelo (X.Y.Z-N)": Debian's version, and the upstream one before
-# its revision, which names the release.
-debian_version=$(sed -n '1s/^varnelo (\([^)]*\)).*/\1/p' packaging/debian/changelog)
-version=${debian_version%-*}
-release=varnelo-$version
 
+# The exported variables, one NAME=VALUE a line, but those a shell sets itself.
+environment_of() {
+    env -0 | tr '\n\0' ' \n' | grep -v -E '^(PWD|OLDPWD|SHLVL|_)=' | sort
+}
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+# Stops where the environment holds a variable that the reader's lacks, or holds otherwise,
+# which .ci/environment does not list with its reason.
+check_environment() {
+    local text=$1 name
+    while IFS= read -r name; do
+        grep -q "^$name	" .ci/environment ||
+            fail "CI runs '$text' with $name, which .ci/environment does not list"
+    done < <(comm -13 "$reader_environment" <(environment_of) | sed 's/=.*//' | sort -u)
+}
 
-# The commands the documents show, as their reader finds them, and the log of those run, which
-# .ci/run holds against them at its end.
-shown_commands=$scratch/commands
-python3 .ci/commands.py list >"$shown_commands"
-mkdir -p build
-ran_log=$PWD/build/commands-ran
-# Runs a command as a document shows it, in the top folder or the folder after -C, with the
-# placeholders filled in: VERSION by the release's version, the others by the NAME=VALUE words
-# after the text. With --print it writes the filled command instead, for a chroot to run.
-# It refuses a text that no document shows, so that CI cannot run a spelling of its own.
+# Runs a command as a document shows it, by bash, in the top folder or the folder after -C,
+# with only the placeholders the README states filled in: VERSION by the release's version, the
+# others by the PLACEHOLDER=VALUE words after the text. With --print it writes the command as
+# bash would run it, for a testbed to run. It refuses a text that no document shows, so that CI
+# cannot run a spelling of its own, and an environment that .ci/environment does not explain.
+# The log keeps the text and the command that ran in its place.
 shown() {
-    local folder=. print=no text filled assignment
+    local folder=. print=no text filled assignment name
     while [[ $1 == -C || $1 == --print ]]; do
         if [[ $1 == -C ]]; then
             folder=$2
@@ -62,13 +82,20 @@ shown() {
     grep -qxF -- "$text" "$shown_commands" || fail "no document shows the command: $text"
     filled=${text//VERSION/$version}
     for assignment in "$@"; do
-        filled=${filled//${assignment%%=*}/${assignment#*=}}
+        name=${assignment%%=*}
+        case $name in
+        ARCH | RELEASE | NAME | X.Y.Z) ;;
+        *) fail "$name is not a placeholder that the README states, in: $text" ;;
+        esac
+        [[ $text == *"$name"* ]] || fail "no placeholder $name in: $text"
+        filled=${filled//"$name"/"${assignment#*=}"}
     done
-    echo "$text" >>"$ran_log"
+    check_environment "$text"
+    printf '%s\t%s\n' "$text" "$filled" >>"$ran_log"
     if [[ $print == yes ]]; then
-        echo "$filled"
+        printf 'bash -c %q\n' "$filled"
     else
-        (cd "$folder" && bash -euo pipefail -c "$filled")
+        (cd "$folder" && bash -c "$filled")
     fi
 }
 
