@@ -122,9 +122,11 @@ check_terminal_tests_ran() {
 
 # A Debian package: lintian clean, exactly its four files, unpacked into the folder `root`.
 check_debian_package() {
-    local deb=$1 root=$2 files
-    # A first upload closes an ITP bug, which a sponsor files; none exists yet.
-    lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs "$deb"
+    local deb=$1 root=$2 files options
+    # This machine's lintian, Debian 12's, with the options of a package of Debian 12.
+    options=$(packaging/debian-chroot lintian-options 12)
+    # shellcheck disable=SC2086 # the options are words
+    lintian $options "$deb"
     files=$(dpkg-deb --contents "$deb" | grep -v '^d' | awk '{print $6}' | sort)
     [[ "$files" == $'./usr/bin/varnelo\n./usr/share/doc/varnelo/changelog.Debian.gz\n./usr/share/doc/varnelo/copyright\n./usr/share/man/man1/varnelo.1.gz' ]] ||
         fail "$deb holds:"$'\n'"$files"

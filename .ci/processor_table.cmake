@@ -14,16 +14,18 @@ macro(fault)
     list(APPEND faults "${text}")
 endmacro()
 
-# The README's table: a row "| `uname -m` ... | `NAME` | ..." for each tarball, and no other.
+# The README's table: a row "| `uname -m` ... | `varnelo-VERSION-NAME-linux.tar.gz` | ..." for each
+# tarball, and no other.
 set(tarballs)
 foreach(architecture IN LISTS architectures)
     read_processor(${architecture} row)
     list(APPEND tarballs ${row_tarball})
 endforeach()
-file(STRINGS ${SOURCE_DIR}/README.md rows REGEX "^\\| `[^|]*` \\| `[^`]+` \\|")
+file(STRINGS ${SOURCE_DIR}/README.md rows REGEX "^\\| `[^|]*` \\| `varnelo-VERSION-[^`]+` \\|")
 set(listed)
 foreach(row IN LISTS rows)
-    string(REGEX REPLACE "^\\| [^|]* \\| `([^`]+)` \\|.*" "\\1" name "${row}")
+    string(REGEX REPLACE "^\\| [^|]* \\| `varnelo-VERSION-([^`]+)-linux[.]tar[.]gz` \\|.*" "\\1" name
+           "${row}")
     list(APPEND listed ${name})
     if(NOT name IN_LIST tarballs)
         fault("README.md: its table of tarballs names '${name}', which cmake/processors.txt lacks")

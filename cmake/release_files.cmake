@@ -50,7 +50,7 @@ if(DEBIAN_PACKAGES)
         message(FATAL_ERROR "The Debian packages are built as root (packaging/debian-chroot); "
                             "run it as root, or with -DDEBIAN_PACKAGES=OFF.")
     endif()
-    list(APPEND needed sbuild mmdebstrap lintian newuidmap unshare setsid flock chroot
+    list(APPEND needed sbuild mmdebstrap lintian newuidmap unshare setsid flock pgrep chroot
          dpkg-source dpkg-deb)
 endif()
 foreach(architecture IN LISTS PROCESSORS)
