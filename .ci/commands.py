@@ -19,7 +19,8 @@ as one quoted word on the line of the call, or lists it in .ci/not-run with the 
 The rules: every text that CI gives is a command a document shows; every command a document
 shows is given by CI or listed in .ci/not-run, with a reason, and no other is listed; a CMake
 option (-DNAME=VALUE) is shown inside its command, never alone in the prose, and before -P,
-where CMake reads it; and, given RAN, every command shown ran or is listed as not run.
+where CMake reads it; and, given RAN, every command shown ran or is listed as not run. The
+check first runs the reader over its own cases, one for each form a command may take.
 """
 
 import re
@@ -111,8 +112,12 @@ def paragraphs_and_code(lines):
 
 def commands_of(document):
     """(line number, command) for every command the document shows, in its order."""
+    return commands_in((TOP / document).read_text(encoding="utf-8").splitlines())
+
+
+def commands_in(lines):
+    """(line number, command) for every command that the lines of a document show."""
     found = []
-    lines = (TOP / document).read_text(encoding="utf-8").splitlines()
     output_of_prompt = False
     for kind, number, text in paragraphs_and_code(lines):
         if kind == "code":
@@ -219,13 +224,42 @@ def faults(ran):
     return found
 
 
+# The reader's own cases: a document's text, and the commands it shows.
+READER_CASES = [
+    ("Run\n\n    cmake --preset release\n", ["cmake --preset release"]),
+    ("Run\n\n```\nninja -C build/test\n```\n", ["ninja -C build/test"]),
+    ("Say `env CC=clang cmake --preset test` or `CC=clang make all`.",
+     ["env CC=clang cmake --preset test", "CC=clang make all"]),
+    ("Type `cd build && ctest -N` there.", ["cd build && ctest -N"]),
+    ("Then `./build/release/varnelo` answers.", ["./build/release/varnelo"]),
+    ("Type `$ apt-get install varnelo` first.", ["apt-get install varnelo"]),
+    ("Run `dpkg -i x.deb`, `python bench/run.py` and `valgrind build/release/varnelo`.",
+     ["dpkg -i x.deb", "python bench/run.py", "valgrind build/release/varnelo"]),
+    ("A span that `cmake --build\n--preset test` wraps.", ["cmake --build --preset test"]),
+    ("Run\n\n    cmake --preset test \\\n        -DX=1\n", ["cmake --preset test -DX=1"]),
+    ("Piped:\n\n    $ printf 'x' | build/release/varnelo\n    cmake --version\n",
+     ["printf 'x' | build/release/varnelo"]),
+    ("Names alone: `cmake`, `VARNELO_WERROR=ON`, `packaging/debian-chroot`, `src/turns.cpp`.", []),
+]
+
+
+def test_reader():
+    """The faults of the reader's cases, one a line."""
+    found = []
+    for text, wanted in READER_CASES:
+        got = [command for _, command in commands_in(text.splitlines())]
+        if got != wanted:
+            found.append(f"the reader found {got} in {text!r}, not {wanted}")
+    return found
+
+
 def main(arguments):
     if arguments[:1] == ["list"] and len(arguments) == 1:
         for _, _, command in all_commands():
             print(command)
         return 0
     if arguments[:1] == ["check"] and len(arguments) <= 2:
-        found = faults(arguments[1] if len(arguments) == 2 else None)
+        found = test_reader() + faults(arguments[1] if len(arguments) == 2 else None)
         for fault in found:
             print(fault, file=sys.stderr)
         if not found:
