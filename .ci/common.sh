@@ -45,15 +45,17 @@ processors() {
     cmake -DCOLUMNS="${1// /;}" "${where[@]}" -P cmake/processors.cmake
 }
 
-# The exported variables, one NAME=VALUE a line, but those a shell sets itself.
+# The exported variables, one NAME=VALUE a line, but those a shell sets itself and the functions
+# it exports to the shells it starts.
 environment_of() {
-    env -0 | tr '\n\0' ' \n' | grep -v -E '^(PWD|OLDPWD|SHLVL|_)=' | sort
+    env -0 | tr '\n\0' ' \n' | grep -v -E '^(PWD|OLDPWD|SHLVL|_|BASH_FUNC_[^=]*)=' | sort
 }
 
 # Stops where the environment holds a variable that the reader's lacks, or holds otherwise,
 # which .ci/environment does not list with its reason.
 check_environment() {
     local text=$1 name
+    [[ -f ${reader_environment:-} ]] || fail "shown runs only after begin_stage: $text"
     while IFS= read -r name; do
         grep -q "^$name	" .ci/environment ||
             fail "CI runs '$text' with $name, which .ci/environment does not list"
