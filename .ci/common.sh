@@ -55,7 +55,7 @@ environment_of() {
 # which .ci/environment does not list with its reason.
 check_environment() {
     local text=$1 name
-    [[ -f ${reader_environment:-} ]] || fail "shown runs only after begin_stage: $text"
+    [[ -f ${reader_environment:-} ]] || fail "begin_stage must come before CI runs: $text"
     while IFS= read -r name; do
         grep -q "^$name	" .ci/environment ||
             fail "CI runs '$text' with $name, which .ci/environment does not list"
