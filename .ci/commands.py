@@ -45,11 +45,9 @@ SCRIPTS = sorted(path for path in (TOP / ".ci").iterdir()
 
 
 def program_of(text):
-    """The program of a command's text, or None: the first word after a prompt, `env`,
-    NAME=VALUE words and `cd FOLDER &&`."""
+    """The program of a command's text (its prompt taken off), or None: the first word after
+    `env`, NAME=VALUE words and `cd FOLDER &&`."""
     words = text.split()
-    if words[:1] == ["$"]:
-        words = words[1:]
     while words:
         if words[0] == "env" or ASSIGNMENT.match(words[0]):
             words = words[1:]

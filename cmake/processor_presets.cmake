@@ -2,16 +2,14 @@
 # CMakePresets.json holds itself, into cmake/processor-presets.json, which CMakePresets.json
 # includes. The file is generated, never edited: after a change to the table, run
 #   cmake -P cmake/processor_presets.cmake
-# and commit what it wrote. With -DOUTPUT=FILE it writes FILE instead, for the check to compare.
+# and commit what it wrote; the check runs it and fails where the committed file differs.
 # Each processor has a configure, build, test and workflow preset named after it, built by
 # Debian's cross compiler, and a configure and build preset of its static program,
 # static-ARCH; where the table's column ci says static-tests, static-ARCH has a test and a
 # workflow preset too, that run the tests of the program from outside alone.
 cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/processors.cmake)
-if(NOT OUTPUT)
-    set(OUTPUT ${CMAKE_CURRENT_LIST_DIR}/processor-presets.json)
-endif()
+set(output ${CMAKE_CURRENT_LIST_DIR}/processor-presets.json)
 
 # Appends one line to the list `variable`.
 macro(add_line variable)
@@ -75,7 +73,7 @@ json_array(configure ${configure} ${static_configure})
 json_array(build ${build} ${static_build})
 json_array(test ${test} ${static_test})
 json_array(workflow ${workflow} ${static_workflow})
-file(WRITE ${OUTPUT}
+file(WRITE ${output}
      "{\n"
      "  \"version\": 6,\n"
      "  \"include\": [\"base-presets.json\"],\n"
