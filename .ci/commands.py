@@ -1,32 +1,38 @@
-#!/usr/bin/env python3
-"""The commands the documents show a reader to type, found by one rule, and held against CI.
+#!/usr/bin/python3
+"""The commands the documents show a reader to type, found as a CommonMark renderer shows them,
+and held against CI. Debian's python3 runs it, with its python3-markdown-it.
 
-A command is a line of a code block (indented, or fenced by ```), with the lines that a trailing
-backslash continues, or an inline code span (which may wrap onto the next line), in one of
-DOCUMENTS, whose program is one a reader runs: one of PROGRAMS, or a path to a program of the
-project's (build/.../varnelo, ./build/..., packaging/debian-chroot, varnelo-VERSION-.../varnelo).
-Its program is its first word after a "$ " prompt, after `env`, after NAME=VALUE words and after
-`cd FOLDER &&`. In a code block, the lines after a "$ " line are its output. The words in
-capitals are the placeholders the README states.
+A command is a code block's line, with the lines that a backslash continues, or a code span, in
+one of DOCUMENTS, whose program is one a reader runs: one of PROGRAMS, or a path to a program of
+the project's (build/.../varnelo, ./build/..., packaging/debian-chroot, varnelo-VERSION-.../varnelo).
+Its program is its first word after `env`, after NAME=VALUE words and after `cd FOLDER &&`. In a
+block with "$ " lines, those are its commands and the rest their output. The words in capitals
+are the placeholders the README states.
 
 CI gives a command by `shown 'TEXT' [PLACEHOLDER=VALUE...]` in a script of .ci/, with the text
 as one quoted word on the line of the call, or lists it in .ci/not-run with the reason.
 
-    python3 .ci/commands.py list         every command, one a line
-    python3 .ci/commands.py check [RAN]  the rules below; with RAN, the log of what `shown` ran
-                                         (a whole CI run), each command ran or is listed
+    .ci/commands.py list         every command, one a line
+    .ci/commands.py check [RAN]  the rules below; with RAN, the log of what `shown` ran (a whole
+                                 CI run), each command ran or is listed
 
 The rules: every text that CI gives is a command a document shows; every command a document
-shows is given by CI or listed in .ci/not-run, with a reason, and no other is listed; a CMake
-option (-DNAME=VALUE) is shown inside its command, never alone in the prose, and before -P,
-where CMake reads it; and, given RAN, every command shown ran or is listed as not run. The
-check first runs the reader over its own cases, one for each form a command may take.
+shows is given by CI or listed in .ci/not-run, with a reason, and no other is listed; a
+placeholder's value that a script writes is one plain word; no block ends in a backslash, which
+would continue into nothing; a CMake option (-DNAME=VALUE) is shown inside its command, never
+alone in a span, and before -P, where CMake reads it; and, given RAN, every command shown ran or
+is listed as not run. The check first runs the reader over its own cases.
 """
 
 import re
 import shlex
 import sys
 from pathlib import Path
+
+try:
+    from markdown_it import MarkdownIt
+except ImportError:
+    sys.exit(".ci/commands.py: it needs Debian's python3-markdown-it (apt-get install python3-markdown-it)")
 
 TOP = Path(__file__).resolve().parent.parent
 DOCUMENTS = ["README.md", "CONTRIBUTING.md", "PACKAGING.md", "ARCHITECTURE.md", "BENCHMARKS.md"]
@@ -38,107 +44,82 @@ PROJECT_PROGRAM = re.compile(
 ASSIGNMENT = re.compile(r"[A-Za-z_][A-Za-z0-9_]*=")
 # CMake's own options, -DNAME=VALUE, as against a compiler's -D_FORTIFY_SOURCE=2.
 CMAKE_OPTION = re.compile(r"-D[A-Z][A-Z0-9_]*=")
+PLACEHOLDER_VALUE = re.compile(r"(ARCH|RELEASE|NAME|X\.Y\.Z)=(.*)")
+PLAIN_WORD = re.compile(r"[A-Za-z0-9._+~-]+")
 NOT_RUN = TOP / ".ci" / "not-run"
-# The scripts of .ci/ that may give commands, and the way they do.
+# The scripts of .ci/ that may give commands.
 SCRIPTS = sorted(path for path in (TOP / ".ci").iterdir()
                  if path.is_file() and path.suffix in ("", ".sh") and path.name != "not-run")
+RENDERER = MarkdownIt("commonmark").enable("table")
 
 
 def program_of(text):
-    """The program of a command's text (its prompt taken off), or None: the first word after
-    `env`, NAME=VALUE words and `cd FOLDER &&`."""
+    """The program of a command's text, or None."""
     words = text.split()
-    while words:
-        if words[0] == "env" or ASSIGNMENT.match(words[0]):
-            words = words[1:]
-        elif words[0] == "cd" and len(words) > 2 and words[2] == "&&":
-            words = words[3:]
-        else:
-            break
-    if not words:
+    while words and (words[0] == "env" or ASSIGNMENT.match(words[0])):
+        words = words[1:]
+    if len(words) > 2 and words[0] == "cd" and words[2] == "&&":
+        words = words[3:]
+    if len(words) < 2 and not (words and PROJECT_PROGRAM.match(words[0])
+                               and "debian-chroot" not in words[0]):
         return None
-    first = words[0]
-    if PROJECT_PROGRAM.match(first) and (len(words) > 1 or "debian-chroot" not in first):
-        return first
-    return first if first in PROGRAMS and len(words) > 1 else None
+    return words[0] if words[0] in PROGRAMS or PROJECT_PROGRAM.match(words[0]) else None
 
 
-def paragraphs_and_code(lines):
-    """(kind, line number, text) for every code line, backslash continuations joined, and every
-    paragraph of prose, its lines joined by spaces."""
-    found = []
-    in_fence = False
-    in_block = False
-    after_blank = True
-    prose = []
-
-    def end_prose():
-        if prose:
-            found.append(("prose", prose[0][0], " ".join(text for _, text in prose)))
-            prose.clear()
-
-    continued = None
-    for number, line in enumerate(lines, 1):
-        if line.strip().startswith("```"):
-            end_prose()
-            in_fence = not in_fence
-            continue
-        code = in_fence or (line.startswith("    ") and (after_blank or in_block))
-        if not line.strip():
-            end_prose()
-            after_blank = True
-            in_block = False
-            continue
-        after_blank = False
-        in_block = code and not in_fence
-        if code:
-            end_prose()
-            text = line.strip()
-            if continued is not None:
-                text = continued[1] + " " + text
-                number = continued[0]
-                continued = None
-            if text.endswith("\\"):
-                continued = (number, text[:-1].rstrip())
-                continue
-            found.append(("code", number, text))
+def block_commands(first_line, content):
+    """(line number, text) of a code block's commands, and a fault or None."""
+    lines = []
+    for offset, line in enumerate(content.rstrip("\n").split("\n")):
+        if lines and lines[-1][1].endswith("\\"):
+            number, text = lines.pop()
+            lines.append((number, text[:-1].rstrip() + " " + line.strip()))
         else:
-            prose.append((number, line.strip()))
-    end_prose()
-    return found
+            lines.append((first_line + offset, line.strip()))
+    if lines and lines[-1][1].endswith("\\"):
+        return [], f"{lines[-1][0]}: the block ends in a backslash, which continues into nothing"
+    if any(text.startswith("$ ") for _, text in lines):
+        lines = [(number, text[2:]) for number, text in lines if text.startswith("$ ")]
+    return [(number, text) for number, text in lines if program_of(text)], None
 
 
-def commands_of(document):
-    """(line number, command) for every command the document shows, in its order."""
-    return commands_in((TOP / document).read_text(encoding="utf-8").splitlines())
+def commands_in(text):
+    """(line number, command) for every command the text shows, and its faults."""
+    found, faults = [], []
+    for token in RENDERER.parse(text):
+        if token.type in ("fence", "code_block"):
+            # A fence's first line is the fence itself.
+            first = token.map[0] + (2 if token.type == "fence" else 1)
+            commands, fault = block_commands(first, token.content)
+            found += commands
+            faults += [fault] if fault else []
+        elif token.type == "inline":
+            number = token.map[0] + 1
+            for child in token.children:
+                if child.type in ("softbreak", "hardbreak"):
+                    number += 1
+                elif child.type == "code_inline":
+                    span = child.content.removeprefix("$ ")
+                    if CMAKE_OPTION.match(span):
+                        faults.append(f"{number}: `{span}` stands apart from its command; show "
+                                      "the whole command")
+                    if program_of(span):
+                        found.append((number, span))
+    return found, faults
 
 
-def commands_in(lines):
-    """(line number, command) for every command that the lines of a document show."""
-    found = []
-    output_of_prompt = False
-    for kind, number, text in paragraphs_and_code(lines):
-        if kind == "code":
-            if text.startswith("$ "):
-                output_of_prompt = True
-                text = text[2:]
-            elif output_of_prompt:
-                continue
-            if program_of(text):
-                found.append((number, text))
-        else:
-            output_of_prompt = False
-            for span in re.findall(r"`([^`]+)`", text):
-                span = span[2:] if span.startswith("$ ") else span
-                if program_of(span):
-                    found.append((number, span))
-    return found
-
-
-def all_commands():
+def read_documents():
+    """{command: its first place}, and the faults of the documents."""
+    shown, faults = {}, []
     for document in DOCUMENTS:
-        for number, command in commands_of(document):
-            yield document, number, command
+        commands, found = commands_in((TOP / document).read_text(encoding="utf-8"))
+        faults += [f"{document}:{fault}" for fault in found]
+        for number, command in commands:
+            shown.setdefault(command, f"{document}:{number}")
+            words = command.split()
+            if "cmake" in words and "-P" in words and any(
+                    CMAKE_OPTION.match(word) for word in words[words.index("-P"):]):
+                faults.append(f"{document}:{number}: {command}: CMake ignores a -D after -P")
+    return shown, faults
 
 
 def not_run():
@@ -151,57 +132,51 @@ def not_run():
     return listed
 
 
-def given_by_ci():
-    """(script, line number, text) of every `shown` call of CI's scripts; a call whose text is
-    not one quoted word on its line is given as None, to be refused."""
+def shown_calls(script_text):
+    """(line number, text, faults) of every `shown` call of a script: the text is None where it
+    is not one quoted word on the line of the call."""
     found = []
-    for script in SCRIPTS:
-        for number, line in enumerate(script.read_text(encoding="utf-8").splitlines(), 1):
-            stripped = line.strip()
-            if stripped.startswith("#") or re.match(r"(export -f .*|shown\(\) \{)$", stripped):
-                continue
-            for call in re.finditer(r"(?<![\w-])shown(?![\w(-])", line):
-                options = re.match(r"((?:\s+(?:-C\s+\S+|--print))*)\s+(['\"])", line[call.end():])
-                text = None
-                if options:
-                    # The first word alone: what follows it may continue onto the next line.
-                    lexer = shlex.shlex(line[call.end() + options.start(2):], posix=True,
-                                        punctuation_chars=True)
-                    lexer.whitespace_split = True
-                    try:
-                        text = lexer.get_token()
-                    except ValueError:
-                        pass
-                found.append((script.name, number, text))
+    for number, line in enumerate(script_text.splitlines(), 1):
+        stripped = line.strip()
+        if stripped.startswith("#") or re.match(r"(export -f .*|shown\(\) \{)$", stripped):
+            continue
+        for call in re.finditer(r"(?<![\w-])shown(?![\w(-])", line):
+            lexer = shlex.shlex(line[call.end():], posix=True, punctuation_chars=";&|<>()")
+            lexer.whitespace_split = True
+            words, text, faults = [], None, []
+            # Up to the end of the line, or a backslash that continues it.
+            try:
+                while (word := lexer.get_token()) is not None:
+                    words.append(word)
+            except ValueError:
+                pass
+            while words[:1] == ["-C"] or words[:1] == ["--print"]:
+                words = words[2:] if words[0] == "-C" else words[1:]
+            if words and re.match(r"\s*(-C\s+\S+\s+|--print\s+)*['\"]", line[call.end():]):
+                text = words[0]
+                for word in words[1:]:
+                    value = PLACEHOLDER_VALUE.fullmatch(word)
+                    if not value:
+                        break
+                    if "$" not in value[2] and not PLAIN_WORD.fullmatch(value[2]):
+                        faults.append(f"{value[1]}={value[2]!r} is not one plain word")
+            found.append((number, text, faults))
     return found
 
 
 def faults(ran):
-    found = []
-    for document in DOCUMENTS:
-        text = (TOP / document).read_text(encoding="utf-8")
-        for number, line in enumerate(text.splitlines(), 1):
-            for span in re.findall(r"`([^`]+)`", line):
-                if CMAKE_OPTION.match(span):
-                    found.append(f"{document}:{number}: `{span}` stands apart from its command; "
-                                 "show the whole command")
-    shown = {}
-    for document, number, command in all_commands():
-        shown.setdefault(command, f"{document}:{number}")
-        words = command.split()
-        if "cmake" in words and "-P" in words:
-            after = words[words.index("-P"):]
-            if any(CMAKE_OPTION.match(word) for word in after):
-                found.append(f"{document}:{number}: {command}: CMake ignores a -D after -P")
+    shown, found = read_documents()
     given = set()
-    for script, number, text in given_by_ci():
-        if text is None:
-            found.append(f".ci/{script}:{number}: shown's text must be one quoted word on the "
-                         "line of the call")
-        elif text not in shown:
-            found.append(f".ci/{script}:{number}: no document shows the command: {text}")
-        else:
-            given.add(text)
+    for script in SCRIPTS:
+        for number, text, call_faults in shown_calls(script.read_text(encoding="utf-8")):
+            place = f".ci/{script.name}:{number}"
+            found += [f"{place}: {fault}" for fault in call_faults]
+            if text is None:
+                found.append(f"{place}: shown's text must be one quoted word on the line of the call")
+            elif text not in shown:
+                found.append(f"{place}: no document shows the command: {text}")
+            else:
+                given.add(text)
     listed = not_run()
     for command, reason in listed.items():
         if command not in shown:
@@ -210,50 +185,65 @@ def faults(ran):
             found.append(f".ci/not-run: CI gives {command}, which it lists as not run")
         if not reason:
             found.append(f".ci/not-run: {command} has no reason")
+    done = None if ran is None else {
+        line.split("\t")[0] for line in Path(ran).read_text(encoding="utf-8").splitlines()}
     for command, place in shown.items():
         if command not in given and command not in listed:
             found.append(f"{place}: CI's scripts neither give nor list {command}")
-    if ran is not None:
-        done = {line.split("\t")[0]
-                for line in Path(ran).read_text(encoding="utf-8").splitlines()}
-        for command, place in shown.items():
-            if command not in done and command not in listed:
-                found.append(f"{place}: CI neither ran nor lists {command}")
+        elif done is not None and command not in done and command not in listed:
+            found.append(f"{place}: CI neither ran nor lists {command}")
     return found
 
 
-# The reader's own cases: a document's text, and the commands it shows.
+# The reader's own cases: a document's text, the commands it shows and how many faults.
 READER_CASES = [
-    ("Run\n\n    cmake --preset release\n", ["cmake --preset release"]),
-    ("Run\n\n```\nninja -C build/test\n```\n", ["ninja -C build/test"]),
+    ("Run\n\n    cmake --preset release\n", ["cmake --preset release"], 0),
+    ("Run\n\n```\nninja -C build/test\n```\n", ["ninja -C build/test"], 0),
+    ("Run\n\n~~~sh\nninja -C build/test\n~~~\n", ["ninja -C build/test"], 0),
+    ("Piped:\n\n    $ printf 'x' | build/release/varnelo\n    cmake --version\n"
+     "```\nctest -N\n```\n", ["printf 'x' | build/release/varnelo", "ctest -N"], 0),
     ("Say `env CC=clang cmake --preset test` or `CC=clang make all`.",
-     ["env CC=clang cmake --preset test", "CC=clang make all"]),
-    ("Type `cd build && ctest -N` there.", ["cd build && ctest -N"]),
-    ("Then `./build/release/varnelo` answers.", ["./build/release/varnelo"]),
-    ("Type `$ apt-get install varnelo` first.", ["apt-get install varnelo"]),
-    ("Run `dpkg -i x.deb`, `python bench/run.py` and `valgrind build/release/varnelo`.",
-     ["dpkg -i x.deb", "python bench/run.py", "valgrind build/release/varnelo"]),
-    ("A span that `cmake --build\n--preset test` wraps.", ["cmake --build --preset test"]),
-    ("Run\n\n    cmake --preset test \\\n        -DX=1\n", ["cmake --preset test -DX=1"]),
-    ("Piped:\n\n    $ printf 'x' | build/release/varnelo\n    cmake --version\n",
-     ["printf 'x' | build/release/varnelo"]),
-    ("Names alone: `cmake`, `VARNELO_WERROR=ON`, `packaging/debian-chroot`, `src/turns.cpp`.", []),
+     ["env CC=clang cmake --preset test", "CC=clang make all"], 0),
+    ("Type `cd build && ctest -N` there, then `./build/release/varnelo`.",
+     ["cd build && ctest -N", "./build/release/varnelo"], 0),
+    ("A span that `cmake --build\n--preset test` wraps.", ["cmake --build --preset test"], 0),
+    ("- An item\n\n  whose second paragraph shows `cmake --preset x`.\n", ["cmake --preset x"], 0),
+    ("| a | b |\n| --- | --- |\n| `printf 'y' \\| build/release/varnelo` | c |\n",
+     ["printf 'y' | build/release/varnelo"], 0),
+    ("Run\n\n    cmake --preset test \\\n        -DX=1\n", ["cmake --preset test -DX=1"], 0),
+    ("Run\n\n    cmake --preset test \\\n\nthen this.\n\n    ctest -N\n", ["ctest -N"], 1),
+    ("Names alone: `cmake`, `VARNELO_WERROR=ON`, `packaging/debian-chroot`, `src/turns.cpp`.",
+     [], 0),
+    ("Alone: `-DRELEASES=13`.", [], 1),
+]
+SHOWN_CASES = [
+    ("shown 'cmake --preset NAME' NAME=clang", "cmake --preset NAME", 0),
+    ("shown -C \"$tree\" 'cmake --preset NAME' NAME=\"$preset\" >log", "cmake --preset NAME", 0),
+    ("shown 'cmake --preset NAME' NAME='clang; echo x'", "cmake --preset NAME", 1),
+    ("shown \"$text\"", "$text", 0),
+    ("x=$(shown --print 'man varnelo')", "man varnelo", 0),
 ]
 
 
 def test_reader():
     """The faults of the reader's cases, one a line."""
     found = []
-    for text, wanted in READER_CASES:
-        got = [command for _, command in commands_in(text.splitlines())]
-        if got != wanted:
-            found.append(f"the reader found {got} in {text!r}, not {wanted}")
+    for text, wanted, fault_count in READER_CASES:
+        commands, text_faults = commands_in(text)
+        got = [command for _, command in commands]
+        if got != wanted or len(text_faults) != fault_count:
+            found.append(f"the reader found {got} and {text_faults} in {text!r}, not {wanted} "
+                         f"and {fault_count} faults")
+    for line, wanted, fault_count in SHOWN_CASES:
+        (_, text, call_faults), = shown_calls(line)
+        if text != wanted or len(call_faults) != fault_count:
+            found.append(f"the reader took {line!r} for {text!r} with {call_faults}")
     return found
 
 
 def main(arguments):
-    if arguments[:1] == ["list"] and len(arguments) == 1:
-        for _, _, command in all_commands():
+    if arguments == ["list"]:
+        for command in read_documents()[0]:
             print(command)
         return 0
     if arguments[:1] == ["check"] and len(arguments) <= 2:
@@ -261,8 +251,8 @@ def main(arguments):
         for fault in found:
             print(fault, file=sys.stderr)
         if not found:
-            print(f"{len(set(c for _, _, c in all_commands()))} commands shown, "
-                  f"{len(not_run())} of them not run by CI, each with its reason")
+            print(f"{len(read_documents()[0])} commands shown, {len(not_run())} of them not run "
+                  "by CI, each with its reason")
         return 1 if found else 0
     print(__doc__, file=sys.stderr)
     return 2

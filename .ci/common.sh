@@ -4,6 +4,9 @@
 # limit, the release's version, a scratch folder, the documents' commands). Stages run from the
 # top folder of the clone.
 
+# CI's ordinary user, which builds and tests the Debian packages as a packager does.
+ci_user=varnelo-ci
+
 # Stops the stage with a message on standard error.
 fail() {
     echo "$*" >&2
@@ -31,7 +34,7 @@ begin_stage() {
     # The commands the documents show, as their reader finds them, and the log of those run,
     # which .ci/run holds against them at its end.
     shown_commands=$scratch/commands
-    python3 .ci/commands.py list >"$shown_commands"
+    .ci/commands.py list >"$shown_commands"
     mkdir -p build
     ran_log=$PWD/build/commands-ran
 }
@@ -90,6 +93,9 @@ shown() {
         *) fail "$name is not a placeholder that the README states, in: $text" ;;
         esac
         [[ $text == *"$name"* ]] || fail "no placeholder $name in: $text"
+        # A placeholder stands for one word: anything else would be run as more of the command.
+        [[ ${assignment#*=} =~ ^[A-Za-z0-9._+~-]+$ ]] ||
+            fail "$name='${assignment#*=}' is not one plain word, in: $text"
         filled=${filled//"$name"/"${assignment#*=}"}
     done
     check_environment "$text"
