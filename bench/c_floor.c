@@ -2,7 +2,6 @@
  * little else. One read of at most 8192 bytes whenever its buffer is empty, and per turn the
  * same four writes: the banner, the prompt, the echo up to the line's own end, and the final
  * line end. No lock and no UTF-8 check; lines longer than the read buffer grow a heap buffer. */
-#define _GNU_SOURCE
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -30,8 +29,11 @@ int main(void) {
     signal(SIGPIPE, SIG_IGN);
     static const char banner[] = "Guess the number!\n";
     static const char guessed[] = "You guessed: ";
-    char* echo = malloc(sizeof guessed - 1 + kReadSize);
     size_t capacity = sizeof guessed - 1 + kReadSize;
+    char* echo = malloc(capacity);
+    if (echo == NULL) {
+        exit(101);
+    }
     memcpy(echo, guessed, sizeof guessed - 1);
     for (long turn = 1;; ++turn) {
         char prompt[64];
@@ -52,7 +54,11 @@ int main(void) {
             const size_t take = found != NULL ? (size_t)(found - input) + 1 - begin : end - begin;
             if (used + take > capacity) {
                 capacity = 2 * (used + take);
-                echo = realloc(echo, capacity);
+                char* grown = realloc(echo, capacity);
+                if (grown == NULL) {
+                    exit(101);
+                }
+                echo = grown;
             }
             memcpy(echo + used, input + begin, take);
             used += take;
@@ -62,6 +68,7 @@ int main(void) {
             }
         }
         if (used == sizeof guessed - 1) {
+            free(echo);
             return 0;
         }
         put(echo, used);

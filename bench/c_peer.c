@@ -1,6 +1,5 @@
 /* The same conversation written the plain C way, kept only to measure varnelo against:
  * getline(3) for input, stdio for output with a flush before each read, and no UTF-8 check. */
-#define _GNU_SOURCE
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>

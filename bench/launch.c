@@ -3,7 +3,6 @@
  *   launch usage PROGRAM        wall and CPU seconds and peak resident KiB, as "wall cpu kib"
  *   launch first-byte PROGRAM   microseconds from fork to the first byte on standard output
  * Standard input and output are passed through for "usage". */
-#define _GNU_SOURCE
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
