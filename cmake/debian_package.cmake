@@ -1,7 +1,6 @@
 # Makes the Debian package with dpkg-buildpackage, from packaging/debian and a copy of the
 # sources, and leaves the .deb in the build folder. Run by the deb target as a script, with
-#   -DGIT= -DSOURCE_DIR= -DBINARY_DIR= -DNAME= -DARCH=
-# ARCH, when given, is a cross build's Debian architecture; it is built without its tests.
+#   -DGIT= -DSOURCE_DIR= -DBINARY_DIR= -DNAME=
 cmake_policy(VERSION 3.25)
 find_program(dpkg_buildpackage dpkg-buildpackage)
 if(NOT dpkg_buildpackage)
@@ -31,12 +30,7 @@ else()
 endif()
 file(COPY ${tree}/packaging/debian DESTINATION ${tree})
 
-set(command ${dpkg_buildpackage} -us -uc -b)
-if(ARCH)
-    list(APPEND command -a${ARCH} -Pnocheck)
-    set(ENV{DEB_BUILD_OPTIONS} "$ENV{DEB_BUILD_OPTIONS} nocheck")
-endif()
-execute_process(COMMAND ${command}
+execute_process(COMMAND ${dpkg_buildpackage} -us -uc -b
                 WORKING_DIRECTORY ${tree}
                 OUTPUT_FILE ${work}/build.log ERROR_FILE ${work}/build.log
                 RESULT_VARIABLE status)

@@ -31,25 +31,25 @@ if(GIT_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
         VERBATIM)
 endif()
 
-# The Debian package, made by debhelper alone from a copy of the sources: the last commit in a
-# clone, the unpacked tree from a release tarball. VARNELO_DEBIAN_ARCH names a cross build's
-# Debian architecture; such a build cannot run its tests and builds none. dpkg-shlibdeps needs
-# the target's C library at the host's version through multiarch, which Debian 12 does not
-# carry for every processor (the table's column multiarch): for those the target stops at once.
-set(VARNELO_DEBIAN_ARCH "" CACHE STRING "The Debian architecture the deb target builds for")
-if(VARNELO_DEBIAN_ARCH AND NOT processor_multiarch STREQUAL "yes")
-    string(CONCAT refusal "The deb target cannot cross-build for ${VARNELO_DEBIAN_ARCH}: "
-           "Debian 12 has no C library of it at this machine's version, so build its package in "
-           "a clean chroot (packaging/debian-chroot build)")
+# The Debian package of this machine's own architecture, made by debhelper alone from a copy of
+# the sources: the last commit in a clone, the unpacked tree from a release tarball. Another
+# architecture's package is cross-built in a clean chroot of its release, so a cross build's
+# target only says so, once.
+set(VARNELO_DEBIAN_ARCH "" CACHE STRING "The Debian architecture of a cross build")
+if(VARNELO_DEBIAN_ARCH)
+    set(refusal ${PROJECT_BINARY_DIR}/deb-refusal.txt)
+    file(WRITE ${refusal} "The deb target builds this machine's own package; build "
+                          "${VARNELO_DEBIAN_ARCH}'s in a clean chroot of its release: "
+                          "packaging/debian-chroot build RELEASE ${VARNELO_DEBIAN_ARCH} ...\n")
     add_custom_target(deb
-        COMMAND ${CMAKE_COMMAND} -E echo ${refusal}
+        COMMAND ${CMAKE_COMMAND} -E cat ${refusal}
         COMMAND ${CMAKE_COMMAND} -E false
         VERBATIM)
 else()
     add_custom_target(deb
         COMMAND ${CMAKE_COMMAND} -DGIT=${GIT_EXECUTABLE} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
                 -DBINARY_DIR=${PROJECT_BINARY_DIR} -DNAME=${release_name}
-                -DARCH=${VARNELO_DEBIAN_ARCH} -P ${PROJECT_SOURCE_DIR}/cmake/debian_package.cmake
+                -P ${PROJECT_SOURCE_DIR}/cmake/debian_package.cmake
         COMMENT "Making the Debian package with dpkg-buildpackage"
         VERBATIM)
 endif()

@@ -4,7 +4,7 @@
 # prints those columns of every row (or of the rows whose column WHERE holds IS), one row a line.
 cmake_policy(VERSION 3.25)
 set(processors_table ${CMAKE_CURRENT_LIST_DIR}/processors.txt)
-set(processors_columns architecture triple emulator tarball static multiarch debian ci)
+set(processors_columns architecture triple emulator tarball static debian ci)
 
 # Sets `variable` to every architecture of the table, in its order.
 function(list_processors variable)
@@ -78,7 +78,7 @@ function(find_processor cpu variable)
     set(${variable} ${name} PARENT_SCOPE)
 endfunction()
 
-# Sets <prefix>_architecture, _tarball, _static and _multiarch for what this build makes: the
+# Sets <prefix>_architecture, _tarball and _static for what this build makes: the
 # cross build's architecture, or the row of this machine's processor. A processor the table lacks
 # is named by CMake's name for it and linked plain static, which every C library can.
 function(read_build_processor prefix)
@@ -92,12 +92,10 @@ function(read_build_processor prefix)
     else()
         set(row_tarball ${CMAKE_SYSTEM_PROCESSOR})
         set(row_static static)
-        set(row_multiarch -)
     endif()
     set(${prefix}_architecture "${architecture}" PARENT_SCOPE)
     set(${prefix}_tarball ${row_tarball} PARENT_SCOPE)
     set(${prefix}_static ${row_static} PARENT_SCOPE)
-    set(${prefix}_multiarch ${row_multiarch} PARENT_SCOPE)
 endfunction()
 
 # The presets of a processor: amd64's are test and static, every other's is named after it.
