@@ -9,10 +9,13 @@
 #   cmake [-DPROCESSORS='amd64;s390x'] [-DRELEASES=13] [-DDEBIAN_PACKAGES=OFF] -P cmake/release_files.cmake
 # It needs CMake, Ninja, tar and gzip, Debian's compiler g++-<triple> for each processor (g++
 # itself for amd64), and git in a clone; neither GoogleTest nor an emulator to build. The Debian
-# packages need root, what packaging/debian-chroot names, and qemu-user-static to run them; it
-# names whatever is missing before it builds anything.
+# packages need what packaging/debian-chroot names, and qemu-user-static to run them; it names
+# whatever is missing before it builds anything.
 # PROCESSORS, when given, makes the files of those processors alone; RELEASES the Debian packages
-# of those Debian releases alone.
+# of those Debian releases alone. Before anything is built it refuses a release that the table
+# does not name, a choice that would make no Debian package, and, in a clone, a work tree that
+# differs from the last commit. What earlier runs of this version made stays in the folder, and
+# SHA256SUMS covers it all.
 cmake_policy(VERSION 3.25)
 set(folder ${CMAKE_CURRENT_LIST_DIR}/..)
 get_filename_component(folder ${folder} ABSOLUTE)
@@ -20,22 +23,56 @@ set(output ${folder}/build/release-files)
 include(${CMAKE_CURRENT_LIST_DIR}/release.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/processors.cmake)
 
+# Stops before anything is built. A leading blank keeps CMake from wrapping the text, which then
+# stands on one line under CMake's own heading.
+function(refuse)
+    string(CONCAT text ${ARGN})
+    message(FATAL_ERROR " ${text}")
+endfunction()
+
 if(release_distribution STREQUAL "UNRELEASED")
-    message(FATAL_ERROR "packaging/debian/changelog: the newest entry, ${release_version}, is "
-                        "UNRELEASED; name its distribution (unstable) before making a release")
+    refuse("packaging/debian/changelog: the newest entry, ${release_version}, is "
+           "UNRELEASED; name its distribution (unstable) before making a release")
 endif()
+list_processors(architectures)
 if(NOT PROCESSORS)
-    list_processors(PROCESSORS)
+    set(PROCESSORS ${architectures})
 endif()
+# The releases the table names, and the packages that what was asked for makes.
+set(known_releases)
+set(packages 0)
+foreach(architecture IN LISTS architectures)
+    read_processor(${architecture} row)
+    list(APPEND known_releases ${row_debian})
+    foreach(debian IN LISTS row_debian)
+        if(architecture IN_LIST PROCESSORS AND (NOT DEFINED RELEASES OR debian IN_LIST RELEASES))
+            math(EXPR packages "${packages} + 1")
+        endif()
+    endforeach()
+endforeach()
+list(REMOVE_DUPLICATES known_releases)
 if(NOT DEFINED RELEASES)
-    set(RELEASES 12 13)
+    set(RELEASES ${known_releases})
 endif()
+foreach(debian IN LISTS RELEASES)
+    if(NOT debian IN_LIST known_releases)
+        list(JOIN known_releases " and " known)
+        refuse("No processor of cmake/processors.txt is built for Debian ${debian}; "
+               "the table names Debian ${known}.")
+    endif()
+endforeach()
 set(in_clone FALSE)
 if(EXISTS ${folder}/.git)
     set(in_clone TRUE)
 endif()
 if(NOT DEFINED DEBIAN_PACKAGES)
     set(DEBIAN_PACKAGES ${in_clone})
+endif()
+if(DEBIAN_PACKAGES AND packages EQUAL 0)
+    list(JOIN RELEASES " and " releases)
+    list(JOIN PROCESSORS ", " processors)
+    refuse("Debian ${releases} builds none of ${processors} (cmake/processors.txt, "
+           "its column debian), so no package would be made.")
 endif()
 
 # Everything it needs, named at once before anything is built: the tools of every step, and for
@@ -45,13 +82,7 @@ if(in_clone)
     list(APPEND needed git)
 endif()
 if(DEBIAN_PACKAGES)
-    execute_process(COMMAND id -u OUTPUT_VARIABLE user OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(NOT user EQUAL 0)
-        message(FATAL_ERROR "The Debian packages are built as root (packaging/debian-chroot); "
-                            "run it as root, or with -DDEBIAN_PACKAGES=OFF.")
-    endif()
-    list(APPEND needed sbuild mmdebstrap lintian newuidmap unshare setsid flock pgrep chroot
-         dpkg-source dpkg-deb)
+    list(APPEND needed sbuild mmdebstrap lintian newuidmap unshare dpkg-source dpkg-deb)
 endif()
 foreach(architecture IN LISTS PROCESSORS)
     read_processor(${architecture} row)
@@ -76,7 +107,7 @@ endforeach()
 if(missing)
     list(REMOVE_DUPLICATES missing)
     list(JOIN missing ", " missing)
-    message(FATAL_ERROR "The release files need ${missing}: PACKAGING.md names their packages.")
+    refuse("The release files need ${missing}: PACKAGING.md names their packages.")
 endif()
 
 # Runs a command in the top folder, showing what it wrote only when it fails.
@@ -88,7 +119,34 @@ function(run)
     endif()
 endfunction()
 
-file(REMOVE_RECURSE ${output})
+# A release is made of one commit: what the work tree changes would be in its files, under the
+# commit's name.
+if(in_clone)
+    execute_process(COMMAND git -C ${folder} status --porcelain --untracked-files=no
+                    OUTPUT_VARIABLE changed COMMAND_ERROR_IS_FATAL ANY)
+    if(changed)
+        string(REPLACE "\n" " " changed "${changed}")
+        refuse("The release files are made of the last commit, and the work tree differs from it; "
+               "commit or stash these first: ${changed}")
+    endif()
+endif()
+
+# What an earlier run made for other processors or releases stays, and is summed again below;
+# only what another version made goes, and that is said first.
+file(GLOB_RECURSE earlier RELATIVE ${output} ${output}/*)
+string(REPLACE "." "[.]" version_pattern ${release_version})
+set(stale)
+foreach(name IN LISTS earlier)
+    if(NOT name STREQUAL "SHA256SUMS" AND NOT name MATCHES "[-_]${version_pattern}[-_.~]")
+        list(APPEND stale ${name})
+    endif()
+endforeach()
+if(stale)
+    list(JOIN stale ", " removed)
+    message(STATUS "Removing from ${output} the files of other versions: ${removed}")
+    list(TRANSFORM stale PREPEND ${output}/)
+    file(REMOVE ${stale})
+endif()
 file(MAKE_DIRECTORY ${output})
 set(sources)
 if(in_clone)
@@ -107,11 +165,9 @@ foreach(architecture IN LISTS PROCESSORS)
          ${folder}/build/${static}/varnelo-${release_version}-${row_tarball}-linux.tar.gz)
 endforeach()
 
-set(names)
 foreach(source IN LISTS sources)
     get_filename_component(name ${source} NAME)
     file(COPY_FILE ${source} ${output}/${name})
-    list(APPEND names ${name})
 endforeach()
 
 # The Debian packages, each built in a clean chroot of its release, with a version of that
@@ -146,7 +202,6 @@ if(DEBIAN_PACKAGES)
             foreach(deb IN LISTS debs)
                 get_filename_component(name ${deb} NAME)
                 file(COPY_FILE ${deb} ${output}/debian-${debian}/${name})
-                list(APPEND names debian-${debian}/${name})
             endforeach()
         endforeach()
         if(programs)
@@ -156,9 +211,9 @@ if(DEBIAN_PACKAGES)
                             COMMAND_ERROR_IS_FATAL ANY)
         endif()
     endforeach()
-    file(GLOB source_package RELATIVE ${output} ${output}/debian/*)
-    list(APPEND names ${source_package})
 endif()
+file(GLOB_RECURSE names RELATIVE ${output} ${output}/*)
+list(REMOVE_ITEM names SHA256SUMS)
 list(SORT names)
 execute_process(COMMAND sha256sum ${names} WORKING_DIRECTORY ${output}
                 OUTPUT_FILE ${output}/SHA256SUMS COMMAND_ERROR_IS_FATAL ANY)

@@ -1,5 +1,14 @@
 # Makes the release tarball from the last commit. Run by the dist target as a script, with
 #   -DGIT= -DSOURCE_DIR= -DNAME= -DOUTPUT=
+# The tarball is named by the work tree's changelog and holds the commit, so the two must agree:
+# a work tree whose tracked files differ from the commit is refused.
+execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} status --porcelain --untracked-files=no
+                OUTPUT_VARIABLE changed COMMAND_ERROR_IS_FATAL ANY)
+if(changed)
+    string(REPLACE "\n" " " changed "${changed}")
+    message(FATAL_ERROR " ${NAME}.tar.gz is made of the last commit, and the work tree differs "
+                        "from it; commit or stash these first: ${changed}")
+endif()
 execute_process(
     COMMAND ${GIT} -C ${SOURCE_DIR} archive --format=tar --prefix=${NAME}/ HEAD
     COMMAND gzip -9 -n
