@@ -16,6 +16,8 @@
 # does not name, a choice that would make no Debian package, and, in a clone, a work tree that
 # differs from the last commit. What earlier runs of this version made stays in the folder, and
 # SHA256SUMS covers it all.
+# Each refusal stops before anything is built; its leading blank keeps CMake from wrapping it,
+# so that it stands on one line under CMake's own heading.
 cmake_policy(VERSION 3.25)
 set(folder ${CMAKE_CURRENT_LIST_DIR}/..)
 get_filename_component(folder ${folder} ABSOLUTE)
@@ -23,16 +25,9 @@ set(output ${folder}/build/release-files)
 include(${CMAKE_CURRENT_LIST_DIR}/release.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/processors.cmake)
 
-# Stops before anything is built. A leading blank keeps CMake from wrapping the text, which then
-# stands on one line under CMake's own heading.
-function(refuse)
-    string(CONCAT text ${ARGN})
-    message(FATAL_ERROR " ${text}")
-endfunction()
-
 if(release_distribution STREQUAL "UNRELEASED")
-    refuse("packaging/debian/changelog: the newest entry, ${release_version}, is "
-           "UNRELEASED; name its distribution (unstable) before making a release")
+    message(FATAL_ERROR " packaging/debian/changelog: the newest entry, ${release_version}, is "
+                        "UNRELEASED; name its distribution (unstable) before making a release")
 endif()
 list_processors(architectures)
 if(NOT PROCESSORS)
@@ -57,8 +52,8 @@ endif()
 foreach(debian IN LISTS RELEASES)
     if(NOT debian IN_LIST known_releases)
         list(JOIN known_releases " and " known)
-        refuse("No processor of cmake/processors.txt is built for Debian ${debian}; "
-               "the table names Debian ${known}.")
+        message(FATAL_ERROR " No processor of cmake/processors.txt is built for Debian "
+                            "${debian}; the table names Debian ${known}.")
     endif()
 endforeach()
 set(in_clone FALSE)
@@ -71,8 +66,8 @@ endif()
 if(DEBIAN_PACKAGES AND packages EQUAL 0)
     list(JOIN RELEASES " and " releases)
     list(JOIN PROCESSORS ", " processors)
-    refuse("Debian ${releases} builds none of ${processors} (cmake/processors.txt, "
-           "its column debian), so no package would be made.")
+    message(FATAL_ERROR " Debian ${releases} builds none of ${processors} "
+                        "(cmake/processors.txt, its column debian), so no package would be made.")
 endif()
 
 # Everything it needs, named at once before anything is built: the tools of every step, and for
@@ -107,7 +102,7 @@ endforeach()
 if(missing)
     list(REMOVE_DUPLICATES missing)
     list(JOIN missing ", " missing)
-    refuse("The release files need ${missing}: PACKAGING.md names their packages.")
+    message(FATAL_ERROR " The release files need ${missing}: PACKAGING.md names their packages.")
 endif()
 
 # Runs a command in the top folder, showing what it wrote only when it fails.
@@ -125,9 +120,10 @@ if(in_clone)
     execute_process(COMMAND git -C ${folder} status --porcelain --untracked-files=no
                     OUTPUT_VARIABLE changed COMMAND_ERROR_IS_FATAL ANY)
     if(changed)
-        string(REPLACE "\n" " " changed "${changed}")
-        refuse("The release files are made of the last commit, and the work tree differs from it; "
-               "commit or stash these first: ${changed}")
+        string(STRIP "${changed}" changed)
+        string(REGEX REPLACE "\n *" ", " changed "${changed}")
+        message(FATAL_ERROR " The release files are made of the last commit, and the work tree "
+                            "differs from it; commit or stash these first: ${changed}")
     endif()
 endif()
 

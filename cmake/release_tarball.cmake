@@ -5,7 +5,8 @@
 execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} status --porcelain --untracked-files=no
                 OUTPUT_VARIABLE changed COMMAND_ERROR_IS_FATAL ANY)
 if(changed)
-    string(REPLACE "\n" " " changed "${changed}")
+    string(STRIP "${changed}" changed)
+    string(REGEX REPLACE "\n *" ", " changed "${changed}")
     message(FATAL_ERROR " ${NAME}.tar.gz is made of the last commit, and the work tree differs "
                         "from it; commit or stash these first: ${changed}")
 endif()
