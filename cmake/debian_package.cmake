@@ -14,11 +14,11 @@ file(REMOVE_RECURSE ${work})
 file(MAKE_DIRECTORY ${work})
 if(GIT AND EXISTS ${SOURCE_DIR}/.git)
     # The package is the last commit's: a change not committed would stay out of it in silence.
-    execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} status --porcelain
-                    OUTPUT_VARIABLE changed COMMAND_ERROR_IS_FATAL ANY)
+    include(${CMAKE_CURRENT_LIST_DIR}/work_tree.cmake)
+    list_changed_files(${GIT} ${SOURCE_DIR} changed)
     if(changed)
-        message(FATAL_ERROR "The Debian package is built from the last commit, and the work "
-                            "tree differs from it; commit or stash these first:\n${changed}")
+        message(FATAL_ERROR " The Debian package is built from the last commit, and the work "
+                            "tree differs from it; commit or stash these first: ${changed}")
     endif()
     execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} archive --format=tar --prefix=${NAME}/ HEAD
                     COMMAND tar -x -C ${work}

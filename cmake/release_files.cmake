@@ -24,6 +24,7 @@ get_filename_component(folder ${folder} ABSOLUTE)
 set(output ${folder}/build/release-files)
 include(${CMAKE_CURRENT_LIST_DIR}/release.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/processors.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/work_tree.cmake)
 
 if(release_distribution STREQUAL "UNRELEASED")
     message(FATAL_ERROR " packaging/debian/changelog: the newest entry, ${release_version}, is "
@@ -117,11 +118,8 @@ endfunction()
 # A release is made of one commit: what the work tree changes would be in its files, under the
 # commit's name.
 if(in_clone)
-    execute_process(COMMAND git -C ${folder} status --porcelain --untracked-files=no
-                    OUTPUT_VARIABLE changed COMMAND_ERROR_IS_FATAL ANY)
+    list_changed_files(git ${folder} changed)
     if(changed)
-        string(STRIP "${changed}" changed)
-        string(REGEX REPLACE "\n *" ", " changed "${changed}")
         message(FATAL_ERROR " The release files are made of the last commit, and the work tree "
                             "differs from it; commit or stash these first: ${changed}")
     endif()

@@ -2,11 +2,9 @@
 #   -DGIT= -DSOURCE_DIR= -DNAME= -DOUTPUT=
 # The tarball is named by the work tree's changelog and holds the commit, so the two must agree:
 # a work tree whose tracked files differ from the commit is refused.
-execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} status --porcelain --untracked-files=no
-                OUTPUT_VARIABLE changed COMMAND_ERROR_IS_FATAL ANY)
+include(${CMAKE_CURRENT_LIST_DIR}/work_tree.cmake)
+list_changed_files(${GIT} ${SOURCE_DIR} changed)
 if(changed)
-    string(STRIP "${changed}" changed)
-    string(REGEX REPLACE "\n *" ", " changed "${changed}")
     message(FATAL_ERROR " ${NAME}.tar.gz is made of the last commit, and the work tree differs "
                         "from it; commit or stash these first: ${changed}")
 endif()
