@@ -72,7 +72,7 @@ if(DEBIAN_PACKAGES AND packages EQUAL 0)
 endif()
 
 # Everything it needs, named at once before anything is built: the tools of every step, and for
-# the Debian packages root and each emulator that `try` runs their programs under.
+# the Debian packages each emulator that `try` runs their programs under.
 set(needed ninja tar gzip sha256sum)
 if(in_clone)
     list(APPEND needed git)
