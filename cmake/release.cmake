@@ -1,7 +1,10 @@
 # The release facts, each read from the one file that holds it: the version and the date from the
 # newest entry of the Debian changelog, the summary from debian/control. Everything else takes
 # them from here at configure time, or is held against these files by a test.
-set(release_changelog ${CMAKE_CURRENT_LIST_DIR}/../packaging/debian/changelog)
+# The release files name another changelog, the commit's own.
+if(NOT release_changelog)
+    set(release_changelog ${CMAKE_CURRENT_LIST_DIR}/../packaging/debian/changelog)
+endif()
 set(release_control ${CMAKE_CURRENT_LIST_DIR}/../packaging/debian/control)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${release_changelog}
                                                                ${release_control})

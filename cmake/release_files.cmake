@@ -2,38 +2,69 @@
 # the release tarball, the static program's tarball for each processor of cmake/processors.txt
 # (each by the README's command), the Debian source package in debian/ and each processor's
 # Debian packages, with their -dbgsym, in debian-12/ and debian-13/ (as the table's column
-# debian says), each run in a root of its release before any is released, and one SHA256SUMS
-# over all of them. Run from the top folder of a clone, or of the unpacked release tarball,
-# where the release tarball is the one it came from and neither it nor the Debian packages are
-# made again. The options come before -P, where CMake reads them, and a list is quoted:
+# debian says), each run in a root of its release before any is released, and SHA256SUMS over all
+# of them, written last. A release is its commit: in a clone, every file is built from the release
+# tarball (git archive of the last commit), unpacked beside the folder, which this script runs in
+# again; in the unpacked release tarball, from its own files, where it makes the static tarballs
+# alone. The options come before -P, where CMake reads them, and a list is quoted:
 #   cmake [-DPROCESSORS='amd64;s390x'] [-DRELEASES=13] [-DDEBIAN_PACKAGES=OFF] -P cmake/release_files.cmake
 # It needs CMake, Ninja, tar and gzip, Debian's compiler g++-<triple> for each processor (g++
 # itself for amd64), and git in a clone; neither GoogleTest nor an emulator to build. The Debian
-# packages need what packaging/debian-chroot names, and qemu-user-static to run them; it names
-# whatever is missing before it builds anything.
-# PROCESSORS, when given, makes the files of those processors alone; RELEASES the Debian packages
-# of those Debian releases alone. Before anything is built it refuses a release that the table
-# does not name, a choice that would make no Debian package, and, in a clone, a work tree that
-# differs from the last commit. What earlier runs of this version made stays in the folder, and
-# SHA256SUMS covers it all.
-# Each refusal stops before anything is built; its leading blank keeps CMake from wrapping it,
-# so that it stands on one line under CMake's own heading.
+# packages need an ordinary user and what packaging/debian-chroot names, and qemu-user-static to
+# run them. PROCESSORS, when given, makes the files of those processors alone; RELEASES the
+# Debian packages of those Debian releases alone. Before anything is built it refuses an option
+# after -P, an UNRELEASED changelog entry, names the table lacks, an empty choice, a choice that
+# would make no Debian package, a missing tool, a user who cannot build the packages and, in a
+# clone, a work tree whose tracked files differ from the commit. What earlier runs made of the
+# same commit (in the unpacked tarball, of the same version) stays and is summed again; anything
+# else in the folder goes, named first.
+# Each refusal's leading blank keeps CMake from wrapping it, so that it stands on one line under
+# CMake's own heading.
 cmake_policy(VERSION 3.25)
 set(folder ${CMAKE_CURRENT_LIST_DIR}/..)
 get_filename_component(folder ${folder} ABSOLUTE)
-set(output ${folder}/build/release-files)
+# CMake trims a value's blanks, which a name of the table never holds.
+foreach(index RANGE 1 ${CMAKE_ARGC})
+    if(CMAKE_ARGV${index} MATCHES "^-D" AND seen_script)
+        message(FATAL_ERROR " CMake reads no option after -P: put ${CMAKE_ARGV${index}} before -P")
+    elseif(CMAKE_ARGV${index} MATCHES "^-D[A-Z_]+=(.*[ \t\n].*)$")
+        message(FATAL_ERROR " '${CMAKE_MATCH_1}' holds a blank, which no name of the table does")
+    elseif(CMAKE_ARGV${index} STREQUAL "-P")
+        set(seen_script TRUE)
+    endif()
+endforeach()
+set(in_clone FALSE)
+if(EXISTS ${folder}/.git)
+    set(in_clone TRUE)
+    find_program(git git)
+    # The commit's own changelog names the release, whatever the work tree holds.
+    file(MAKE_DIRECTORY ${folder}/build)
+    execute_process(COMMAND ${git} -C ${folder} show HEAD:packaging/debian/changelog
+                    OUTPUT_FILE ${folder}/build/release-changelog COMMAND_ERROR_IS_FATAL ANY)
+    set(release_changelog ${folder}/build/release-changelog)
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/release.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/processors.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/work_tree.cmake)
+if(NOT OUTPUT)
+    set(OUTPUT ${folder}/build/release-files)
+endif()
 
 if(release_distribution STREQUAL "UNRELEASED")
     message(FATAL_ERROR " packaging/debian/changelog: the newest entry, ${release_version}, is "
                         "UNRELEASED; name its distribution (unstable) before making a release")
 endif()
 list_processors(architectures)
-if(NOT PROCESSORS)
+list(JOIN architectures " " known)
+if(NOT DEFINED PROCESSORS)
     set(PROCESSORS ${architectures})
 endif()
+foreach(architecture IN LISTS PROCESSORS)
+    if(NOT architecture IN_LIST architectures)
+        message(FATAL_ERROR " PROCESSORS names '${architecture}', which cmake/processors.txt "
+                            "lacks; it names ${known}")
+    endif()
+endforeach()
 # The releases the table names, and the packages that what was asked for makes.
 set(known_releases)
 set(packages 0)
@@ -54,15 +85,21 @@ foreach(debian IN LISTS RELEASES)
     if(NOT debian IN_LIST known_releases)
         list(JOIN known_releases " and " known)
         message(FATAL_ERROR " No processor of cmake/processors.txt is built for Debian "
-                            "${debian}; the table names Debian ${known}.")
+                            "'${debian}'; the table names Debian ${known}.")
     endif()
 endforeach()
-set(in_clone FALSE)
-if(EXISTS ${folder}/.git)
-    set(in_clone TRUE)
-endif()
+foreach(choice IN ITEMS PROCESSORS RELEASES)
+    if(NOT ${choice})
+        message(FATAL_ERROR " ${choice} is empty, which would make nothing; leave it out for all")
+    endif()
+endforeach()
 if(NOT DEFINED DEBIAN_PACKAGES)
     set(DEBIAN_PACKAGES ${in_clone})
+endif()
+string(TOUPPER "${DEBIAN_PACKAGES}" choice)
+set(booleans 1 0 ON OFF YES NO TRUE FALSE Y N)
+if(NOT choice IN_LIST booleans)
+    message(FATAL_ERROR " DEBIAN_PACKAGES is '${DEBIAN_PACKAGES}', which is neither ON nor OFF")
 endif()
 if(DEBIAN_PACKAGES AND packages EQUAL 0)
     list(JOIN RELEASES " and " releases)
@@ -70,15 +107,20 @@ if(DEBIAN_PACKAGES AND packages EQUAL 0)
     message(FATAL_ERROR " Debian ${releases} builds none of ${processors} "
                         "(cmake/processors.txt, its column debian), so no package would be made.")
 endif()
+if(DEBIAN_PACKAGES AND NOT in_clone AND NOT RELEASE_TARBALL)
+    message(FATAL_ERROR " In the unpacked release tarball the release files are the static "
+                        "tarballs alone: add -DDEBIAN_PACKAGES=OFF, or run this in a clone")
+endif()
 
 # Everything it needs, named at once before anything is built: the tools of every step, and for
-# the Debian packages each emulator that `try` runs their programs under.
+# the Debian packages each emulator that `try` runs their programs under, and a user who can
+# build them.
 set(needed ninja tar gzip sha256sum)
 if(in_clone)
     list(APPEND needed git)
 endif()
 if(DEBIAN_PACKAGES)
-    list(APPEND needed sbuild mmdebstrap lintian newuidmap unshare dpkg-source dpkg-deb)
+    list(APPEND needed sbuild mmdebstrap lintian newuidmap unshare setpriv dpkg-source dpkg-deb)
 endif()
 foreach(architecture IN LISTS PROCESSORS)
     read_processor(${architecture} row)
@@ -105,8 +147,16 @@ if(missing)
     list(JOIN missing ", " missing)
     message(FATAL_ERROR " The release files need ${missing}: PACKAGING.md names their packages.")
 endif()
+set(chroot_script ${folder}/packaging/debian-chroot)
+if(DEBIAN_PACKAGES)
+    execute_process(COMMAND ${chroot_script} can-build ERROR_VARIABLE refusal
+                    ERROR_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR " ${refusal}")
+    endif()
+endif()
 
-# Runs a command in the top folder, showing what it wrote only when it fails.
+# Runs a command in `folder`, showing what it wrote only when it fails.
 function(run)
     execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${folder} OUTPUT_VARIABLE log
                     ERROR_VARIABLE log RESULT_VARIABLE status)
@@ -115,38 +165,72 @@ function(run)
     endif()
 endfunction()
 
-# A release is made of one commit: what the work tree changes would be in its files, under the
-# commit's name.
+# In a clone: the release tarball of the last commit, unpacked, where this script makes every
+# file from it alone.
 if(in_clone)
-    list_changed_files(git ${folder} changed)
+    list_changed_files(${git} ${folder} changed)
     if(changed)
         message(FATAL_ERROR " The release files are made of the last commit, and the work tree "
                             "differs from it; commit or stash these first: ${changed}")
     endif()
+    set(name varnelo-${release_version})
+    set(sources ${folder}/build/release-sources)
+    file(REMOVE_RECURSE ${sources})
+    file(MAKE_DIRECTORY ${sources})
+    run(${CMAKE_COMMAND} -DGIT=${git} -DSOURCE_DIR=${folder} -DNAME=${name}
+        -DOUTPUT=${sources}/${name}.tar.gz -P ${folder}/cmake/release_tarball.cmake)
+    run(tar -xzf ${sources}/${name}.tar.gz -C ${sources})
+    execute_process(COMMAND ${CMAKE_COMMAND} "-DPROCESSORS=${PROCESSORS}" "-DRELEASES=${RELEASES}"
+                            -DDEBIAN_PACKAGES=${DEBIAN_PACKAGES} -DOUTPUT=${OUTPUT}
+                            -DRELEASE_TARBALL=${sources}/${name}.tar.gz
+                            -P ${sources}/${name}/cmake/release_files.cmake
+                    RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR " The release files of ${name} failed; ${OUTPUT} has no SHA256SUMS")
+    endif()
+    return()
 endif()
 
-# What an earlier run made for other processors or releases stays, and is summed again below;
-# only what another version made goes, and that is said first.
-file(GLOB_RECURSE earlier RELATIVE ${output} ${output}/*)
+# What an earlier run made of the same commit (the release tarball in the folder carries its id)
+# stays, and is summed again below; where no tarball says so, of the same version. Anything else
+# goes, and that is said first, as is a folder that an earlier run left without its SHA256SUMS.
+file(GLOB_RECURSE earlier RELATIVE ${OUTPUT} ${OUTPUT}/*)
+set(tarball_name varnelo-${release_version}.tar.gz)
+set(kept_commit "")
+if(RELEASE_TARBALL AND EXISTS ${OUTPUT}/${tarball_name})
+    execute_process(COMMAND gzip -dc ${OUTPUT}/${tarball_name} COMMAND git get-tar-commit-id
+                    OUTPUT_VARIABLE kept_commit OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND gzip -dc ${RELEASE_TARBALL} COMMAND git get-tar-commit-id
+                    OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE)
+endif()
 string(REPLACE "." "[.]" version_pattern ${release_version})
 set(stale)
 foreach(name IN LISTS earlier)
-    if(NOT name STREQUAL "SHA256SUMS" AND NOT name MATCHES "[-_]${version_pattern}[-_.~]")
+    if(RELEASE_TARBALL)
+        if(NOT kept_commit OR NOT kept_commit STREQUAL commit)
+            list(APPEND stale ${name})
+        endif()
+    elseif(NOT name MATCHES "[-_]${version_pattern}[-_.~]")
         list(APPEND stale ${name})
     endif()
 endforeach()
+list(REMOVE_ITEM stale SHA256SUMS)
 if(stale)
     list(JOIN stale ", " removed)
-    message(STATUS "Removing from ${output} the files of other versions: ${removed}")
-    list(TRANSFORM stale PREPEND ${output}/)
+    message(STATUS "Removing from ${OUTPUT} what another commit or version made: ${removed}")
+    list(REMOVE_ITEM earlier ${stale})
+    list(TRANSFORM stale PREPEND ${OUTPUT}/)
     file(REMOVE ${stale})
 endif()
-file(MAKE_DIRECTORY ${output})
-set(sources)
-if(in_clone)
-    run(${CMAKE_COMMAND} --preset release)
-    run(${CMAKE_COMMAND} --build --preset release --target dist)
-    list(APPEND sources ${folder}/build/release/varnelo-${release_version}.tar.gz)
+if(earlier AND NOT "SHA256SUMS" IN_LIST earlier)
+    list(JOIN earlier ", " found)
+    message(STATUS "Found ${OUTPUT} half made, with no SHA256SUMS: ${found}")
+endif()
+# Until every file is made, the folder holds no SHA256SUMS, so that it cannot pass for a release.
+file(REMOVE ${OUTPUT}/SHA256SUMS)
+file(MAKE_DIRECTORY ${OUTPUT})
+if(RELEASE_TARBALL)
+    file(COPY_FILE ${RELEASE_TARBALL} ${OUTPUT}/${tarball_name})
 endif()
 
 foreach(architecture IN LISTS PROCESSORS)
@@ -155,25 +239,18 @@ foreach(architecture IN LISTS PROCESSORS)
     message(STATUS "${static}")
     run(${CMAKE_COMMAND} --preset ${static})
     run(${CMAKE_COMMAND} --build --preset ${static} --target binary-tarball)
-    list(APPEND sources
-         ${folder}/build/${static}/varnelo-${release_version}-${row_tarball}-linux.tar.gz)
-endforeach()
-
-foreach(source IN LISTS sources)
-    get_filename_component(name ${source} NAME)
-    file(COPY_FILE ${source} ${output}/${name})
+    set(name varnelo-${release_version}-${row_tarball}-linux.tar.gz)
+    file(COPY_FILE ${folder}/build/${static}/${name} ${OUTPUT}/${name})
 endforeach()
 
 # The Debian packages, each built in a clean chroot of its release, with a version of that
 # release's own; a folder for each release holds them. Every package of a release must answer
-# in a root of its release and architecture as this machine's program does before any is
+# in a root of its release and architecture as the release's own program does before any is
 # released.
 if(DEBIAN_PACKAGES)
-    set(chroot_script ${folder}/packaging/debian-chroot)
+    run(${CMAKE_COMMAND} --preset release)
     run(${CMAKE_COMMAND} --build --preset release)
-    execute_process(COMMAND ${chroot_script} source
-                            ${folder}/build/release/varnelo-${release_version}.tar.gz
-                            ${output}/debian
+    execute_process(COMMAND ${chroot_script} source ${RELEASE_TARBALL} ${OUTPUT}/debian
                     OUTPUT_VARIABLE dsc OUTPUT_STRIP_TRAILING_WHITESPACE
                     COMMAND_ERROR_IS_FATAL ANY)
     foreach(debian IN LISTS RELEASES)
@@ -192,10 +269,10 @@ if(DEBIAN_PACKAGES)
             string(REPLACE "\n" ";" debs "${debs}")
             list(GET debs 0 program)
             list(APPEND programs ${program})
-            file(MAKE_DIRECTORY ${output}/debian-${debian})
+            file(MAKE_DIRECTORY ${OUTPUT}/debian-${debian})
             foreach(deb IN LISTS debs)
                 get_filename_component(name ${deb} NAME)
-                file(COPY_FILE ${deb} ${output}/debian-${debian}/${name})
+                file(COPY_FILE ${deb} ${OUTPUT}/debian-${debian}/${name})
             endforeach()
         endforeach()
         if(programs)
@@ -206,9 +283,11 @@ if(DEBIAN_PACKAGES)
         endif()
     endforeach()
 endif()
-file(GLOB_RECURSE names RELATIVE ${output} ${output}/*)
+file(GLOB_RECURSE names RELATIVE ${OUTPUT} ${OUTPUT}/*)
 list(REMOVE_ITEM names SHA256SUMS)
 list(SORT names)
-execute_process(COMMAND sha256sum ${names} WORKING_DIRECTORY ${output}
-                OUTPUT_FILE ${output}/SHA256SUMS COMMAND_ERROR_IS_FATAL ANY)
-message(STATUS "Made ${output}: ${names} and SHA256SUMS")
+execute_process(COMMAND sha256sum ${names} WORKING_DIRECTORY ${OUTPUT}
+                OUTPUT_FILE ${OUTPUT}/SHA256SUMS.partial COMMAND_ERROR_IS_FATAL ANY)
+file(RENAME ${OUTPUT}/SHA256SUMS.partial ${OUTPUT}/SHA256SUMS)
+list(JOIN names "\n  " listed)
+message(STATUS "Made ${OUTPUT}, SHA256SUMS over:\n  ${listed}")
