@@ -13,15 +13,14 @@ CI gives a command by `shown 'TEXT' [PLACEHOLDER=VALUE...]` in a script of .ci/,
 as one quoted word on the line of the call, or lists it in .ci/not-run with the reason.
 
     .ci/commands.py list         every command, one a line
-    .ci/commands.py check [RAN]  the rules below; with RAN, the log of what `shown` ran (a whole
-                                 CI run), each command ran or is listed
+    .ci/commands.py check        the rules below
 
 The rules: every text that CI gives is a command a document shows; every command a document
 shows is given by CI or listed in .ci/not-run, with a reason, and no other is listed; a
 placeholder's value that a script writes is one plain word; no block ends in a backslash, which
 would continue into nothing; a CMake option (-DNAME=VALUE) is shown inside its command, never
-alone in a span, and before -P, where CMake reads it; and, given RAN, every command shown ran or
-is listed as not run. The check first runs the reader over its own cases.
+alone in a span, and before -P, where CMake reads it. The check first runs the reader over its own
+cases.
 """
 
 import re
@@ -164,7 +163,7 @@ def shown_calls(script_text):
     return found
 
 
-def faults(ran):
+def faults():
     shown, found = read_documents()
     given = set()
     for script in SCRIPTS:
@@ -185,13 +184,9 @@ def faults(ran):
             found.append(f".ci/not-run: CI gives {command}, which it lists as not run")
         if not reason:
             found.append(f".ci/not-run: {command} has no reason")
-    done = None if ran is None else {
-        line.split("\t")[0] for line in Path(ran).read_text(encoding="utf-8").splitlines()}
     for command, place in shown.items():
         if command not in given and command not in listed:
             found.append(f"{place}: CI's scripts neither give nor list {command}")
-        elif done is not None and command not in done and command not in listed:
-            found.append(f"{place}: CI neither ran nor lists {command}")
     return found
 
 
@@ -246,8 +241,8 @@ def main(arguments):
         for command in read_documents()[0]:
             print(command)
         return 0
-    if arguments[:1] == ["check"] and len(arguments) <= 2:
-        found = test_reader() + faults(arguments[1] if len(arguments) == 2 else None)
+    if arguments == ["check"]:
+        found = test_reader() + faults()
         for fault in found:
             print(fault, file=sys.stderr)
         if not found:

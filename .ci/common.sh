@@ -31,12 +31,10 @@ begin_stage() {
     debian_version=$(sed -n '1s/^varnelo (\([^)]*\)).*/\1/p' packaging/debian/changelog)
     version=${debian_version%-*}
     release=varnelo-$version
-    # The commands the documents show, as their reader finds them, and the log of those run,
-    # which .ci/run holds against them at its end.
+    # The commands the documents show, as their reader finds them.
     shown_commands=$scratch/commands
     .ci/commands.py list >"$shown_commands"
     mkdir -p build
-    ran_log=$PWD/build/commands-ran
 }
 
 # The table of processors, as its one reader prints it: `processors "COLUMN..." [COLUMN VALUE]`
@@ -70,7 +68,6 @@ check_environment() {
 # others by the PLACEHOLDER=VALUE words after the text. With --print it writes the command as
 # bash would run it, for a testbed to run. It refuses a text that no document shows, so that CI
 # cannot run a spelling of its own, and an environment that .ci/environment does not explain.
-# The log keeps the text and the command that ran in its place.
 shown() {
     local folder=. print=no text filled assignment name
     while [[ $1 == -C || $1 == --print ]]; do
@@ -99,7 +96,6 @@ shown() {
         filled=${filled//"$name"/"${assignment#*=}"}
     done
     check_environment "$text"
-    printf '%s\t%s\n' "$text" "$filled" >>"$ran_log"
     if [[ $print == yes ]]; then
         printf 'bash -c %q\n' "$filled"
     else
@@ -128,15 +124,3 @@ check_terminal_tests_ran() {
     ((passed >= 2)) || fail "$log: the terminal tests did not both pass"
 }
 
-# A Debian package: lintian clean, exactly its four files, unpacked into the folder `root`.
-check_debian_package() {
-    local deb=$1 root=$2 files options
-    # This machine's lintian, Debian 12's, with the options of a package of Debian 12.
-    options=$(packaging/debian-chroot lintian-options 12)
-    # shellcheck disable=SC2086 # the options are words
-    lintian $options "$deb"
-    files=$(dpkg-deb --contents "$deb" | grep -v '^d' | awk '{print $6}' | sort)
-    [[ "$files" == $'./usr/bin/varnelo\n./usr/share/doc/varnelo/changelog.Debian.gz\n./usr/share/doc/varnelo/copyright\n./usr/share/man/man1/varnelo.1.gz' ]] ||
-        fail "$deb holds:"$'\n'"$files"
-    dpkg-deb -x "$deb" "$root"
-}

@@ -1,6 +1,5 @@
-# What is installed, and the three things made of it: the release tarball (dist), the Debian
-# package (deb, by debhelper from packaging/debian) and the static program's tarball
-# (binary-tarball).
+# What is installed, and the two things made of it: the release tarball (dist) and the static
+# program's tarball (binary-tarball). The Debian packages are packaging/debian-chroot's.
 include(GNUInstallDirs)
 
 # The install is the program and its manual page, compressed as distributions keep it (-n leaves
@@ -28,29 +27,6 @@ if(GIT_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
                 -DNAME=${release_name} -DOUTPUT=${PROJECT_BINARY_DIR}/${release_name}.tar.gz
                 -P ${PROJECT_SOURCE_DIR}/cmake/release_tarball.cmake
         COMMENT "Making ${release_name}.tar.gz from the last commit"
-        VERBATIM)
-endif()
-
-# The Debian package of this machine's own architecture, made by debhelper alone from a copy of
-# the sources: the last commit in a clone, the unpacked tree from a release tarball. Another
-# architecture's package is cross-built in a clean chroot of its release, so a cross build's
-# target only says so, once.
-set(VARNELO_DEBIAN_ARCH "" CACHE STRING "The Debian architecture of a cross build")
-if(VARNELO_DEBIAN_ARCH)
-    set(refusal ${PROJECT_BINARY_DIR}/deb-refusal.txt)
-    file(WRITE ${refusal} "The deb target builds this machine's own package; build "
-                          "${VARNELO_DEBIAN_ARCH}'s in a clean chroot of its release: "
-                          "packaging/debian-chroot build RELEASE ${VARNELO_DEBIAN_ARCH} ...\n")
-    add_custom_target(deb
-        COMMAND ${CMAKE_COMMAND} -E cat ${refusal}
-        COMMAND ${CMAKE_COMMAND} -E false
-        VERBATIM)
-else()
-    add_custom_target(deb
-        COMMAND ${CMAKE_COMMAND} -DGIT=${GIT_EXECUTABLE} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
-                -DBINARY_DIR=${PROJECT_BINARY_DIR} -DNAME=${release_name}
-                -P ${PROJECT_SOURCE_DIR}/cmake/debian_package.cmake
-        COMMENT "Making the Debian package with dpkg-buildpackage"
         VERBATIM)
 endif()
 
