@@ -9,76 +9,49 @@
 # workflow preset too, that run the tests of the program from outside alone.
 cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/processors.cmake)
-set(output ${CMAKE_CURRENT_LIST_DIR}/processor-presets.json)
 
-# Appends one line to the list `variable`.
-macro(add_line variable)
-    string(CONCAT line ${ARGN})
-    list(APPEND ${variable} "    ${line}")
-endmacro()
+# One template a line of each section, for the preset @name@ of @architecture@.
+set(cross_configure [[{"name": "@name@", "inherits": "cross", "cacheVariables": {"VARNELO_DEBIAN_ARCH": "@architecture@"}}]])
+set(static_configure [[{"name": "@name@", "inherits": ["@architecture@", "static-link"]}]])
+set(build [[{"name": "@name@", "configurePreset": "@name@"}]])
+set(program_build [[{"name": "@name@", "configurePreset": "@name@", "inherits": "program-only"}]])
+set(suite_test [[{"name": "@name@", "inherits": "suite", "configurePreset": "@name@"}]])
+set(program_test [[{"name": "@name@", "inherits": "program-tests", "configurePreset": "@name@"}]])
+set(workflow [[{"name": "@name@", "steps": [{"type": "configure", "name": "@name@"}, {"type": "build", "name": "@name@"}, {"type": "test", "name": "@name@"}]}]])
 
-# A workflow of the three presets of one name.
-function(workflow_line name variable)
-    set(step "{\"type\": \"@type@\", \"name\": \"${name}\"}")
-    set(steps)
-    foreach(type IN ITEMS configure build test)
-        string(REPLACE "@type@" ${type} one "${step}")
-        list(APPEND steps "${one}")
-    endforeach()
-    list(JOIN steps ", " steps)
-    set(${variable} "{\"name\": \"${name}\", \"steps\": [${steps}]}" PARENT_SCOPE)
+# Appends to each section's list, in the order of the arguments' pairs, the line of `template`
+# filled in for `name`: `add(name section template [section template...])`.
+function(add name)
+    while(ARGN)
+        list(POP_FRONT ARGN section template)
+        string(CONFIGURE "    ${${template}}" line @ONLY)
+        set(${section} ${${section}} "${line}" PARENT_SCOPE)
+    endwhile()
 endfunction()
 
 list_processors(architectures)
-set(configure)
-set(build)
-set(test)
-set(workflow)
-set(static_configure)
-set(static_build)
-set(static_test)
-set(static_workflow)
+list(REMOVE_ITEM architectures amd64)
 foreach(architecture IN LISTS architectures)
-    if(architecture STREQUAL "amd64")
-        continue()
-    endif()
     read_processor(${architecture} row)
-    presets_of(${architecture} preset static)
-    add_line(configure "{\"name\": \"${preset}\", \"inherits\": \"cross\", "
-             "\"cacheVariables\": {\"VARNELO_DEBIAN_ARCH\": \"${architecture}\"}}")
-    add_line(build "{\"name\": \"${preset}\", \"configurePreset\": \"${preset}\"}")
-    add_line(test "{\"name\": \"${preset}\", \"inherits\": \"suite\", "
-             "\"configurePreset\": \"${preset}\"}")
-    workflow_line(${preset} line)
-    add_line(workflow "${line}")
-    add_line(static_configure "{\"name\": \"${static}\", \"inherits\": [\"${preset}\", \"static-link\"]}")
+    add(${architecture} configures cross_configure builds build tests suite_test workflows workflow)
+endforeach()
+foreach(architecture IN LISTS architectures)
+    read_processor(${architecture} row)
     if("static-tests" IN_LIST row_ci)
-        add_line(static_build "{\"name\": \"${static}\", \"configurePreset\": \"${static}\", "
-                 "\"inherits\": \"program-only\"}")
-        add_line(static_test "{\"name\": \"${static}\", \"inherits\": \"program-tests\", "
-                 "\"configurePreset\": \"${static}\"}")
-        workflow_line(${static} line)
-        add_line(static_workflow "${line}")
+        add(static-${architecture} configures static_configure builds program_build
+            tests program_test workflows workflow)
     else()
-        add_line(static_build "{\"name\": \"${static}\", \"configurePreset\": \"${static}\"}")
+        add(static-${architecture} configures static_configure builds build)
     endif()
 endforeach()
-
-# One JSON array of the lines, each but the last ended by a comma.
-function(json_array variable)
-    list(JOIN ARGN ",\n" joined)
-    set(${variable} "[\n${joined}\n  ]" PARENT_SCOPE)
-endfunction()
-json_array(configure ${configure} ${static_configure})
-json_array(build ${build} ${static_build})
-json_array(test ${test} ${static_test})
-json_array(workflow ${workflow} ${static_workflow})
-file(WRITE ${output}
-     "{\n"
-     "  \"version\": 6,\n"
-     "  \"include\": [\"base-presets.json\"],\n"
-     "  \"configurePresets\": ${configure},\n"
-     "  \"buildPresets\": ${build},\n"
-     "  \"testPresets\": ${test},\n"
-     "  \"workflowPresets\": ${workflow}\n"
-     "}\n")
+foreach(section IN ITEMS configures builds tests workflows)
+    list(JOIN ${section} ",\n" ${section})
+endforeach()
+file(WRITE ${CMAKE_CURRENT_LIST_DIR}/processor-presets.json "{
+  \"version\": 6,
+  \"include\": [\"base-presets.json\"],
+  \"configurePresets\": [\n${configures}\n  ],
+  \"buildPresets\": [\n${builds}\n  ],
+  \"testPresets\": [\n${tests}\n  ],
+  \"workflowPresets\": [\n${workflows}\n  ]
+}\n")
