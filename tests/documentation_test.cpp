@@ -28,10 +28,10 @@ std::string printed(std::string_view format) {
 }
 
 TEST(Readme, PipedExampleIsWhatTheProgramWrites) {
-    // An indented block: "$ printf '...' | build/release/varnelo", then the output, up to the
-    // first line that is not indented.
+    // A console block: "$ printf '...' | build/release/varnelo", then the output, up to the
+    // fence that closes the block.
     std::istringstream readme(project_file("README.md"));
-    const std::string opening = "    $ printf '";
+    const std::string opening = "$ printf '";
     const std::string closing = "' | build/release/varnelo";
     std::string line;
     while (std::getline(readme, line) && !(line.starts_with(opening) && line.ends_with(closing))) {
@@ -40,14 +40,8 @@ TEST(Readme, PipedExampleIsWhatTheProgramWrites) {
     const std::string input =
         printed(line.substr(opening.size(), line.size() - opening.size() - closing.size()));
     std::string shown;
-    std::string blank_lines;
-    while (std::getline(readme, line) && (line.empty() || line.starts_with("    "))) {
-        if (line.empty()) {
-            blank_lines += "\n";
-            continue;
-        }
-        shown += blank_lines + line.substr(4) + "\n";
-        blank_lines.clear();
+    while (std::getline(readme, line) && line != "```") {
+        shown += line + "\n";
     }
     const Outcome outcome = run_program({.input = input});
     EXPECT_EQ(outcome.out, shown) << "for the input " << ::testing::PrintToString(input);
