@@ -34,7 +34,7 @@ KINDS = {"sh", "sh testbed", "sh norun", "console", "console norun", "text"}
 
 
 def blocks(document):
-    """(line of the first line, kind, text) of every code block, and the document's faults."""
+    """(line of its fence, kind, text) of every code block, and the document's faults."""
     found, faults = [], []
     tokens = MarkdownIt("commonmark").enable("table").parse((TOP / document).read_text("utf-8"))
     for index, token in enumerate(tokens):
