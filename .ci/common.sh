@@ -40,10 +40,11 @@ processors() {
 }
 
 # Runs the blocks of `kind` (sh or testbed) that `document` shows, in order, in the current
-# folder, as .ci/blocks.py writes them out: each fails naming its document and line.
+# folder, as .ci/blocks.py writes them out: each fails naming its document and line. Callers
+# test its status, which turns errexit off within it, so a refused document returns by hand.
 run_blocks() {
     local script
-    script=$(.ci/blocks.py script "$1" "$2")
+    script=$(.ci/blocks.py script "$1" "$2") || return
     bash -c "$script"
 }
 
